@@ -1,0 +1,201 @@
+#include "AppData.h"
+
+#include "Deployment.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "Messages.h"
+#include "SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+
+TAppData *AppData = nullptr;
+
+namespace {
+
+const QString kSentinelSection = QStringLiteral("INITestSection");
+const QString kSentinelKey = QStringLiteral("INITestValue");
+constexpr int kSentinelValue = 100;
+
+QString supportTail()
+{
+    return QStringLiteral("\r\n\r\n") + SupportEmail + QStringLiteral("\r\n") + SupportWebSite;
+}
+
+} // namespace
+
+TAppData::TAppData()
+{
+    SQLConnection.beforeConnect = [this](DbConnection &c) { SQLConnectionBeforeConnect(c); };
+    DataModuleCreate();
+}
+
+TAppData::~TAppData()
+{
+    DataModuleDestroy();
+    SQLConnection.close();
+}
+
+void TAppData::SQLConnectionBeforeConnect(DbConnection &connection)
+{
+    connection.setDatabase(ProgramFolder() + DatabaseFileName);
+    connection.setUserName(QStringLiteral("sysdba"));
+    connection.setPassword(ReadDeployment(ProgramFolder()).DatabasePassword);
+}
+
+std::unique_ptr<Query> TAppData::CreateQuery()
+{
+    return std::make_unique<Query>(SQLConnection);
+}
+
+bool TAppData::sentinelIsGood() const
+{
+    return SettingsFile && SettingsFile->readInteger(kSentinelSection, kSentinelKey, 0) == kSentinelValue;
+}
+
+void TAppData::openSettingsFile()
+{
+    if (QFile::exists(SettingsFilePath))
+        SettingsFile = std::make_unique<TSettingsFile>(SettingsFilePath);
+    else
+        ResetINIFile();
+
+    StartupFailed = !sentinelIsGood();
+    if (StartupFailed) {
+        StartupFailed = false;
+        ResetINIFile();
+    }
+    StartupFailed = !sentinelIsGood();
+    if (StartupFailed)
+        ShowError(QStringLiteral("Failed to Read from \"Settings.ini\" File.\r\nPlease try moving the Application to "
+                                 "another Location or contact us.")
+                  + supportTail());
+}
+
+void TAppData::DataModuleCreate()
+{
+    openSettingsFile();
+    if (StartupFailed)
+        return;
+
+    SQLConnection.close();
+    try {
+        SQLConnection.open();
+    } catch (const DbError &) {
+        // The user sees the message below; the engine's text is not shown.
+    }
+    if (!SQLConnection.connected()) {
+        ShowError(QStringLiteral("Failed to Connect to the Database.\r\nPlease try moving the Application to another "
+                                 "Location or contact us.")
+                  + supportTail());
+        StartupFailed = true;
+    }
+}
+
+void TAppData::DataModuleDestroy()
+{
+    SettingsFile.reset();
+}
+
+void TAppData::ResetINIFile()
+{
+    CreateDesktopShortcut(QCoreApplication::applicationFilePath());
+
+    if (QFile::exists(SettingsFilePath) && !QFile::remove(SettingsFilePath)) {
+        StartupFailed = true;
+        return;
+    }
+    QFile empty(SettingsFilePath);
+    if (!empty.open(QIODevice::WriteOnly)) {
+        StartupFailed = true;
+        return;
+    }
+    empty.close();
+    SettingsFile = std::make_unique<TSettingsFile>(SettingsFilePath);
+
+    try {
+        if (!writeDefaults() || !SettingsFile->flush())
+            StartupFailed = true;
+    } catch (const DbError &) {
+        StartupFailed = true;
+    }
+}
+
+// Writes every key with its reset value, in this order; stops at the first
+// failure. The id lists are read from the database when they are reached.
+bool TAppData::writeDefaults()
+{
+    TSettingsFile &f = *SettingsFile;
+    const QString main = QStringLiteral("UMainForm");
+    const QDate today = QDate::currentDate();
+
+    auto ids = [this](const QString &sql, const QString &column) {
+        auto q = CreateQuery();
+        q->setSql(sql);
+        q->open();
+        QStringList list;
+        for (q->first(); !q->eof(); q->next())
+            list << q->text(column);
+        return list;
+    };
+    auto first = [](const QStringList &list) { return list.isEmpty() ? QString() : list.first(); };
+
+    if (!(f.writeInteger(kSentinelSection, kSentinelKey, kSentinelValue)
+          && f.writeInteger(QStringLiteral("UfrmLogin"), QStringLiteral("usernameItmIndex"), 0)
+          && f.writeInteger(main, QStringLiteral("MainFormPosTop"), 0)
+          && f.writeInteger(main, QStringLiteral("MainFormPosLeft"), 0)
+          && f.writeInteger(main, QStringLiteral("MainFormWidth"), 1024)
+          && f.writeInteger(main, QStringLiteral("MainFormHeight"), 575)
+          && f.writeBool(main, QStringLiteral("MainFormMaximized"), false)
+          && f.writeBool(main, QStringLiteral("MinimizeToTray"), true)
+          && f.writeBool(main, QStringLiteral("ConfirmOnClose"), true)
+          && f.writeBool(main, QStringLiteral("AutoUpdate"), true)
+          && f.writeInteger(main, QStringLiteral("MinimizeCount"), 0)
+          && f.writeBool(main, QStringLiteral("AskTOChangeApp"), true)
+          && f.writeBool(main, QStringLiteral("wigAccBalance"), true)
+          && f.writeBool(main, QStringLiteral("wigVatAcc"), true)
+          && f.writeBool(main, QStringLiteral("wigDebCre"), true)
+          && f.writeBool(main, QStringLiteral("wigChequesToDep"), true)
+          && f.writeBool(main, QStringLiteral("wigLastTrans"), true)
+          && f.writeBool(main, QStringLiteral("wigTransSmry"), true)
+          && f.writeInteger(main, QStringLiteral("wigTransSmryCoDRangeItmIndex"), 0)
+          && f.writeInteger(main, QStringLiteral("wigTransSmryCoTrTypeItmIndex"), 0)
+          && f.writeInteger(main, QStringLiteral("TransSmrySelAcc"), 0)
+          && f.writeInteger(main, QStringLiteral("TransSmryDatePre"), 0)
+          && f.writeDate(main, QStringLiteral("TransSmryFromDate"), today.addDays(-1))
+          && f.writeDate(main, QStringLiteral("TransSmryToDate"), today.addDays(1))
+          && f.writeInteger(main, QStringLiteral("TransSmryRowCount"), 25)
+          && f.writeInteger(main, QStringLiteral("DebCreGridRowCount"), 25)))
+        return false;
+
+    const QStringList categories = ids(QStringLiteral("select CATEGORY_ID from CATEGORIES"), QStringLiteral("CATEGORY_ID"));
+    const QString categorySelector = QStringLiteral("UfrmCategorySelector");
+    if (!(f.writeString(main, QStringLiteral("TransSmrySelectedCat"), categories.join(u'|'))
+          && f.writeString(categorySelector, QStringLiteral("SelectedCategoriesMS"), categories.join(u'|'))
+          && f.writeString(categorySelector, QStringLiteral("SelectedCategories"), first(categories))))
+        return false;
+
+    const QStringList types =
+        ids(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"));
+    const QString typeSelector = QStringLiteral("UfrmCategoryTypeSelector");
+    if (!(f.writeString(main, QStringLiteral("TransSmrySelectedCatTypes"), types.join(u'|'))
+          && f.writeString(typeSelector, QStringLiteral("SelectedCatTypesMS"), types.join(u'|'))
+          && f.writeString(typeSelector, QStringLiteral("SelectedCatTypes"), first(types))))
+        return false;
+
+    const QStringList accounts =
+        ids(QStringLiteral("select ACC_ID from ACCOUNTS where FLAGS = 0 or FLAGS = 1"), QStringLiteral("ACC_ID"));
+    const QString accountSelector = QStringLiteral("UfrmAccountsSelector");
+    if (!(f.writeString(accountSelector, QStringLiteral("SelectedAccountsMS"), accounts.join(u'|'))
+          && f.writeString(accountSelector, QStringLiteral("SelectedAccounts"), first(accounts))))
+        return false;
+
+    const QString newTransaction = QStringLiteral("UfrmNewTransaction");
+    return f.writeInteger(newTransaction, QStringLiteral("TransTypeItmIndex"), 0)
+           && f.writeInteger(newTransaction, QStringLiteral("acc1ItmIndex"), -1)
+           && f.writeInteger(newTransaction, QStringLiteral("acc2ItmIndex"), -1)
+           && f.writeInteger(newTransaction, QStringLiteral("VATAccItmIndex"), 0)
+           && f.writeInteger(newTransaction, QStringLiteral("SelCategogy"), -1)
+           && f.writeString(newTransaction, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice_001"));
+}

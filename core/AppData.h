@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Db.h"
+
+#include <memory>
+
+// The data module: the one database connection, the settings file and a
+// factory of queries on that connection.
+class TAppData
+{
+public:
+    TAppData();  // runs DataModuleCreate
+    ~TAppData(); // runs DataModuleDestroy
+
+    DbConnection SQLConnection;
+
+    std::unique_ptr<Query> CreateQuery();
+    void ResetINIFile();
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    void SQLConnectionBeforeConnect(DbConnection &connection);
+
+private:
+    void openSettingsFile();
+    bool sentinelIsGood() const;
+    bool writeDefaults();
+};
+
+extern TAppData *AppData;
+

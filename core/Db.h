@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QHash>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// A thin layer over the Firebird OO API: one attachment, statements with
+// :Name parameters, whole result sets fetched at once, and explicit
+// transactions that every statement on the connection joins while open.
+
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString &text);
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+struct RowSet
+{
+    QStringList columns;             // upper-case names as the engine reports them
+    QVector<QVector<QVariant>> rows;
+
+    int columnIndex(const QString &name) const; // -1 when missing; case-insensitive
+};
+
+class DbConnection
+{
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    void setDatabase(const QString &path) { m_database = path; }
+    QString database() const { return m_database; }
+    void setUserName(const QString &user) { m_user = user; }
+    void setPassword(const QString &password) { m_password = password; }
+
+    // Runs before every connect; it sets the path and the password.
+    std::function<void(DbConnection &)> beforeConnect;
+
+    void open();  // throws DbError
+    void close();
+    bool connected() const;
+    bool inTransaction() const;
+
+    // Creates an empty dialect-3 UTF8 database file; throws DbError.
+    static void createDatabase(const QString &path, const QString &user, const QString &password);
+
+    struct Impl;
+    Impl *impl() const { return d.get(); }
+
+private:
+    std::unique_ptr<Impl> d;
+    QString m_database;
+    QString m_user = QStringLiteral("SYSDBA");
+    QString m_password;
+};
+
+// Every statement run while a Transaction is alive joins it. Without
+// commit() the work is rolled back when the object goes away. A nested
+// Transaction joins the outer one; leaving it uncommitted dooms the outer.
+class Transaction
+{
+public:
+    explicit Transaction(DbConnection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit(); // throws DbError
+
+private:
+    DbConnection &m_connection;
+    bool m_owner = false;
+    bool m_done = false;
+};
+
+class Query
+{
+public:
+    explicit Query(DbConnection &connection);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // Replacing the text closes the query and forgets the bound values.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+
+    // Values: int, qint64, double, bool, QString, QDate, QDateTime, QTime,
+    // QByteArray (blob), or an invalid QVariant for null.
+    void bind(const QString &name, const QVariant &value);
+
+    void open();  // runs the statement and fetches every row; throws DbError
+    int exec();   // runs it; returns the rows changed; RETURNING rows are kept
+    void close();
+    bool isOpen() const { return m_open; }
+
+    int recordCount() const { return static_cast<int>(m_rows.rows.size()); }
+    bool isEmpty() const { return m_rows.rows.isEmpty(); }
+    bool eof() const { return m_current >= recordCount(); }
+    void first() { m_current = 0; }
+    void next() { ++m_current; }
+    int row() const { return m_current; }
+    void setRow(int row) { m_current = row; }
+
+    bool hasColumn(const QString &column) const { return m_rows.columnIndex(column) >= 0; }
+    // The current row's value; throws DbError for an unknown column.
+    QVariant value(const QString &column) const;
+    QVariant value(int row, const QString &column) const;
+    // Text values trimmed of blanks at both ends.
+    QString text(const QString &column) const { return value(column).toString().trimmed(); }
+
+    const RowSet &rows() const { return m_rows; }
+    RowSet takeRows();
+
+private:
+    void run();
+
+    DbConnection &m_connection;
+    QString m_sql;
+    QString m_translated;
+    QStringList m_paramOrder; // upper-case names, one per '?'
+    QHash<QString, QVariant> m_values;
+    RowSet m_rows;
+    int m_current = 0;
+    bool m_open = false;
+    int m_affected = 0;
+};
+
+// Points the embedded engine's lock files at a per-user folder when the
+// environment does not choose one.
+void EnsureFirebirdLockFolder();

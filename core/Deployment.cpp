@@ -1,0 +1,35 @@
+#include "Deployment.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace {
+const QString kSection = QStringLiteral("Deployment/");
+}
+
+DeploymentSettings ReadDeployment(const QString &folder)
+{
+    DeploymentSettings s;
+    QSettings file(folder + u'/' + DeploymentFileName, QSettings::IniFormat);
+    s.DatabasePassword = file.value(kSection + QStringLiteral("DatabasePassword")).toString();
+    s.DefaultUserPassword = file.value(kSection + QStringLiteral("DefaultUserPassword")).toString();
+    if (qEnvironmentVariableIsSet("QUORBEL_DATABASE_PASSWORD"))
+        s.DatabasePassword = qEnvironmentVariable("QUORBEL_DATABASE_PASSWORD");
+    if (qEnvironmentVariableIsSet("QUORBEL_DEFAULT_USER_PASSWORD"))
+        s.DefaultUserPassword = qEnvironmentVariable("QUORBEL_DEFAULT_USER_PASSWORD");
+    return s;
+}
+
+bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &settings)
+{
+    const QString path = folder + u'/' + DeploymentFileName;
+    if (QFile::exists(path))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray text = "[Deployment]\nDatabasePassword=" + settings.DatabasePassword.toUtf8() +
+                            "\nDefaultUserPassword=" + settings.DefaultUserPassword.toUtf8() + "\n";
+    return file.write(text) == text.size() && file.flush();
+}

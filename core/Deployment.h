@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Values that come with an installation, kept beside the program in
+// Deployment.ini (readable by its owner only), never in Settings.ini and
+// never compiled in. QUORBEL_DATABASE_PASSWORD and
+// QUORBEL_DEFAULT_USER_PASSWORD override the file.
+struct DeploymentSettings
+{
+    QString DatabasePassword;
+    QString DefaultUserPassword;
+};
+
+inline const QString DeploymentFileName = QStringLiteral("Deployment.ini");
+inline const QString SupportEmail = QStringLiteral("support@quorbel.example");
+inline const QString SupportWebSite = QStringLiteral("https://quorbel.example/support");
+
+DeploymentSettings ReadDeployment(const QString &folder);
+
+// Writes the file when missing; returns false when it cannot be written.
+bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &settings);

@@ -1,0 +1,48 @@
+#include "Globals.h"
+
+#include "SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString LoggedUserName;
+int LoggedUserType = 0;
+QString SettingsFilePath;
+QString DatabaseFileName = RealDatabaseFileName;
+bool IsDemoDatabase = false;
+std::unique_ptr<TSettingsFile> SettingsFile;
+bool StartupFailed = false;
+QPointer<QObject> MainWindowHandle;
+QString StatusBarText;
+int CashBookAccID = -1;
+int PettyCashAccID = -1;
+int DebtorsAccID = -1;
+int CreditorsAccID = -1;
+TDebCreGridFilters DebCreGridFilters;
+bool FilterControlsUpdating = false;
+bool TransSmryFiltersLoaded = false;
+bool MainFormLoading = false;
+bool PreferencesChanged = false;
+
+namespace {
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    QString folder = programFolderOverride();
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    programFolderOverride() = QDir(folder).absolutePath();
+}

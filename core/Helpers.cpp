@@ -1,0 +1,86 @@
+#include "Helpers.h"
+
+#include "Db.h"
+#include "Events.h"
+#include "Globals.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+#include <QStandardPaths>
+
+void PostToMainWindow(int message)
+{
+    if (MainWindowHandle)
+        QCoreApplication::postEvent(MainWindowHandle, new QEvent(static_cast<QEvent::Type>(message)));
+}
+
+void ShowStatusBarText(const QString &text)
+{
+    StatusBarText = text;
+    PostToMainWindow(WM_SHOW_STATUS_BAR_TEXT);
+}
+
+QString GetSpecialFolderPath(int folder)
+{
+    if (folder != CSIDL_DESKTOP)
+        return {};
+    QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+bool LoadBitmapFromBlob(QImage &bitmap, const Query &query, const QString &column)
+{
+    const QByteArray data = query.value(column).toByteArray();
+    return !data.isEmpty() && bitmap.loadFromData(data, "BMP");
+}
+
+QString GetNextNumber(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    qsizetype start = text.size();
+    while (start > 0 && text[start - 1] >= u'0' && text[start - 1] <= u'9')
+        --start;
+    const QString prefix = text.left(start);
+    const QString digits = text.mid(start);
+    if (digits.isEmpty())
+        return text + QStringLiteral("001");
+    bool ok = false;
+    const int value = digits.toInt(&ok);
+    if (!ok)
+        return {};
+    // The largest value still has a successor; count in 64 bits for it.
+    const qint64 next = static_cast<qint64>(value) + 1;
+    return prefix + QString::number(next).rightJustified(digits.size(), u'0');
+}
+
+bool CreateDesktopShortcut(const QString &executablePath)
+{
+    const QString desktop = GetSpecialFolderPath(CSIDL_DESKTOP);
+    if (desktop.isEmpty())
+        return false;
+    const QFileInfo exe(executablePath);
+    const QString linkPath = desktop + exe.fileName() + QStringLiteral(".desktop");
+    if (QFile::exists(linkPath))
+        return false;
+    QFile link(linkPath);
+    if (!link.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    auto quoted = [](QString s) {
+        s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        return QStringLiteral("\"%1\"").arg(s);
+    };
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quorbel\nComment=Quorbel\n"
+                                        "Exec=%1\nPath=%2\nTerminal=false\n")
+                             .arg(quoted(exe.absoluteFilePath()), exe.absolutePath());
+    const QByteArray bytes = text.toUtf8();
+    if (link.write(bytes) != bytes.size() || !link.flush())
+        return false;
+    link.setPermissions(link.permissions() | QFileDevice::ExeOwner);
+    return true;
+}

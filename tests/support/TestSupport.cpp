@@ -1,0 +1,58 @@
+#include "TestSupport.h"
+
+#include "Globals.h"
+
+#include <QDir>
+#include <QFile>
+
+void InitTestEnvironment()
+{
+    const QString home = qEnvironmentVariable("QUORBEL_TEST_HOME");
+    if (home.isEmpty())
+        return;
+    for (const char *sub : {"", "/.config", "/.cache", "/.local/share", "/Desktop"})
+        QDir().mkpath(home + QString::fromLatin1(sub));
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TestBook::TestBook()
+{
+    const QString from = QStringLiteral(QUORBEL_TEMPLATE_DIR "/");
+    QDir().mkpath(folder() + QStringLiteral("Demo"));
+    for (const QString &name : {QStringLiteral("Database.FDB"), QStringLiteral("Demo/Database.FDB"),
+                                QStringLiteral("Deployment.ini")}) {
+        if (!QFile::copy(from + name, path(name)))
+            qFatal("cannot copy the template file %s", qPrintable(name));
+        QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    SetProgramFolder(folder());
+    DatabaseFileName = RealDatabaseFileName;
+    SettingsFilePath = path(QStringLiteral("Settings.ini"));
+    IsDemoDatabase = false;
+    StartupFailed = false;
+}
+
+MessageRecorder::MessageRecorder()
+{
+    m_previous = SetMessageHandler([this](MessageKind kind, const QString &text) {
+        messages.append({kind, text});
+        if (kind != MessageKind::Confirmation)
+            return true;
+        return answers.isEmpty() ? true : answers.takeFirst();
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageHandler(std::move(m_previous));
+}
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList list;
+    for (const Message &m : messages)
+        list << m.text;
+    return list;
+}

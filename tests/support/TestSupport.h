@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Messages.h"
+
+#include <QApplication>
+#include <QList>
+#include <QLocale>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Creates the private home folders the test's environment points at.
+void InitTestEnvironment();
+
+// A private program folder holding copies of the template book files;
+// the program-wide state is reset to a fresh start on the real book.
+class TestBook
+{
+public:
+    TestBook();
+    QString folder() const { return m_dir.path() + u'/'; }
+    QString path(const QString &relative) const { return folder() + relative; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Records every message box instead of showing it. Confirmations are
+// answered from `answers` in turn, Yes when it runs out.
+class MessageRecorder
+{
+public:
+    struct Message
+    {
+        MessageKind kind;
+        QString text;
+    };
+
+    MessageRecorder();
+    ~MessageRecorder();
+
+    QList<Message> messages;
+    QList<bool> answers;
+
+    QStringList texts() const;
+    void clear() { messages.clear(); }
+
+private:
+    MessageHandler m_previous;
+};
+
+#define QUORBEL_TEST_MAIN(TestObject)              \
+    int main(int argc, char *argv[])               \
+    {                                              \
+        InitTestEnvironment();                     \
+        QApplication app(argc, argv);              \
+        QLocale::setDefault(QLocale::c());         \
+        TestObject tc;                             \
+        QTEST_SET_MAIN_SOURCE_PATH                 \
+        return QTest::qExec(&tc, argc, argv);      \
+    }

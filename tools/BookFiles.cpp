@@ -1,0 +1,133 @@
+#include "BookFiles.h"
+
+#include "CategoryIcons.h"
+#include "Db.h"
+#include "Deployment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace BookFiles {
+
+namespace {
+
+QStringList schemaStatements()
+{
+    QFile file(QStringLiteral(":/core/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("The schema script is missing from the program."));
+    QStringList statements;
+    QString current;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QStringLiteral("--")))
+            continue;
+        current += line + u'\n';
+        if (trimmed.endsWith(u';')) {
+            current = current.trimmed();
+            current.chop(1);
+            statements << current;
+            current.clear();
+        }
+    }
+    return statements;
+}
+
+QString randomPassword()
+{
+    QString text;
+    for (int i = 0; i < 24; ++i)
+        text += QString::number(QRandomGenerator::system()->bounded(16), 16);
+    return text;
+}
+
+} // namespace
+
+void CreateEmptyBook(const QString &path, const QString &password)
+{
+    if (QFile::exists(path))
+        throw DbError(QStringLiteral("%1 already exists.").arg(path));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DbConnection::createDatabase(path, QStringLiteral("SYSDBA"), password);
+
+    DbConnection db;
+    db.setDatabase(path);
+    db.setPassword(password);
+    Query q(db);
+    for (const QString &statement : schemaStatements()) {
+        q.setSql(statement);
+        q.exec();
+    }
+
+    Transaction t(db);
+    struct Mandatory
+    {
+        const char *name;
+        int type;
+    };
+    // Debtors move like an income account and Creditors like an expense
+    // account, which matches how the engine books their balances.
+    const Mandatory accounts[] = {{"Cash Book", 3}, {"Petty Cash", 3}, {"Debtors", 0}, {"Creditors", 1}};
+    q.setSql(QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
+                            "values (:Name, :Type, 0, 0)"));
+    for (const Mandatory &a : accounts) {
+        q.bind(QStringLiteral("Name"), QString::fromLatin1(a.name));
+        q.bind(QStringLiteral("Type"), a.type);
+        q.exec();
+    }
+
+    int generalType = -1;
+    q.setSql(QStringLiteral("insert into CATEGORY_TYPES (TEXT, ICON) values (:Text, :Icon) returning CATEGORY_TYPE_ID"));
+    for (const CategoryIcon &icon : CategoryIcons()) {
+        q.bind(QStringLiteral("Text"), icon.name);
+        q.bind(QStringLiteral("Icon"), icon.bitmap);
+        q.exec();
+        if (generalType < 0)
+            generalType = q.value(QStringLiteral("CATEGORY_TYPE_ID")).toInt();
+    }
+
+    q.setSql(QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY, CATEGORY_TYPE_ID) "
+                            "values (:Text, null, :Type)"));
+    q.bind(QStringLiteral("Text"), QStringLiteral("Uncategorized"));
+    q.bind(QStringLiteral("Type"), generalType);
+    q.exec();
+    t.commit();
+}
+
+bool EnsureProgramFiles(const QString &folder, QStringList &report)
+{
+    bool ok = true;
+    const QString base = QDir(folder).absolutePath();
+    QDir().mkpath(base);
+    const QString deployment = base + u'/' + DeploymentFileName;
+    if (!QFile::exists(deployment)) {
+        if (CreateDeploymentFile(base, {randomPassword(), QStringLiteral("80426")}))
+            report << QStringLiteral("created %1").arg(deployment);
+        else {
+            report << QStringLiteral("cannot write %1").arg(deployment);
+            return false;
+        }
+    }
+    const QString password = ReadDeployment(base).DatabasePassword;
+
+    for (const QString &name : {QStringLiteral("Database.FDB"), QStringLiteral("Demo/Database.FDB")}) {
+        const QString path = base + u'/' + name;
+        if (QFile::exists(path)) {
+            report << QStringLiteral("kept %1").arg(path);
+            continue;
+        }
+        try {
+            CreateEmptyBook(path, password);
+            report << QStringLiteral("created %1").arg(path);
+        } catch (const DbError &e) {
+            QFile::remove(path);
+            report << QStringLiteral("cannot create %1: %2").arg(path, e.text());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace BookFiles

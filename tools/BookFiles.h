@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Makes the files a program folder needs: Deployment.ini, Database.FDB and
+// Demo/Database.FDB. Existing files are never touched: they hold books.
+namespace BookFiles {
+
+// Creates a new book at path: the tables, the four mandatory accounts, the
+// root "Uncategorized" category and a few category types with icons.
+// Throws DbError; a file that exists is refused.
+void CreateEmptyBook(const QString &path, const QString &password);
+
+// Creates what is missing in folder; the report says what was done.
+// Returns false when something could not be created.
+bool EnsureProgramFiles(const QString &folder, QStringList &report);
+
+} // namespace BookFiles
