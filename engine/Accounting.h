@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DateTime.h"
+#include "Db.h"
+#include "Records.h"
+
+#include <QString>
+
+#include <memory>
+
+// The accounting engine: every change that makes up the books goes through
+// it. Each operation returns true on success; on false LastAccountingError
+// says why (also shown in the status bar). Nothing escapes as an exception.
+class TAccounting
+{
+public:
+    TAccounting(); // Create: finds the mandatory accounts
+    virtual ~TAccounting();
+    TAccounting(const TAccounting &) = delete;
+    TAccounting &operator=(const TAccounting &) = delete;
+
+    std::unique_ptr<Query> SQLQuery;
+    bool UpdatingDebCreBalance = false;
+    TLastAccountingError LastAccountingError;
+    int CurrJournalID = 0;
+
+    void SetLastError(const QString &ErrorTitle, const QString &ErrorMessage);
+
+    bool PostIncome(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type, int Vat_Acc_ID,
+                    double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat);
+    bool PostExpense(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type, int Vat_Acc_ID,
+                     double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat);
+    bool PostInternalTransfer(int From_Acc_ID, int To_Acc_ID, int Category_ID, int Transaction_Type, double Amount,
+                              TDateTime Date, const QString &Invoice_No);
+    bool PostVatPayment(int CashOrBank_Acc_ID, int Vat_Acc_ID, int Category_ID, int Transaction_Type,
+                        TDateTime Start_Date, TDateTime End_Date, TDateTime Paid_Date, double Amount,
+                        const QString &Invoice_No);
+
+    bool AddAccount(const QString &AccountName, int Acc_Type, int Flags, double IniBalance, double VatPercentage);
+    bool AddCategory(const QString &CategoryText, int ParentCategory, int CatTypeID);
+    bool AddNewCategoryType(const QString &CategoryTypeText, const QString &IconPath);
+    bool DeleteCategoryType(const QString &CategoryText);
+
+    bool Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date, TDateTime Rem_Date,
+                                double Amount, int Category_ID, int Acc_ID, bool IS_DEBTOR);
+    bool Update_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date,
+                                   TDateTime Rem_Date, double Balance, int Category_ID, int Acc_ID, bool IS_DEBTOR);
+    bool Cre_Deb_Transaction(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount, const QString &Invoice_No);
+    bool Add_Pending_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, double Amount, const QString &Cheque_ID,
+                            const QString &Remarks, int Deb_Cre_ID);
+    bool Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, TDateTime Realized_Date, double Amount,
+                       const QString &Cheque_ID, const QString &NewChequeID, const QString &Remarks, int Deb_Cre_ID,
+                       int Status, int Acc_ID);
+};
+
+// The one engine of the program, created at start-up after the data module.
+extern TAccounting *Accounting;

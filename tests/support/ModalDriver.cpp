@@ -1,0 +1,26 @@
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+
+void WhenModalShown(std::function<void(QWidget *)> action, QWidget *except, int timeoutMs)
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    QPointer<QWidget> skip(except);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != skip.data() && modal->isVisible()) {
+            action(modal);
+            return;
+        }
+        if (timer->elapsed() > timeoutMs)
+            qFatal("no modal window appeared");
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
