@@ -1,0 +1,10 @@
+#include "FrameTransSmry.h"
+
+TframeTransSmry::TframeTransSmry(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frameTransSmry"));
+}
+
+void TframeTransSmry::OnFrameShow() {}
+void TframeTransSmry::OnAccountingDataChanged() {}
