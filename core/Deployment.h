@@ -15,6 +15,8 @@ struct DeploymentSettings
 inline const QString DeploymentFileName = QStringLiteral("Deployment.ini");
 inline const QString SupportEmail = QStringLiteral("support@quorbel.example");
 inline const QString SupportWebSite = QStringLiteral("https://quorbel.example/support");
+inline const QString ContactWebSite = QStringLiteral("https://quorbel.example/contact");
+inline const QString HelpWebSite = QStringLiteral("https://quorbel.example/help");
 
 DeploymentSettings ReadDeployment(const QString &folder);
 
