@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The accounting engine: every change that makes up the books goes through
@@ -51,6 +52,22 @@ public:
     bool Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, TDateTime Realized_Date, double Amount,
                        const QString &Cheque_ID, const QString &NewChequeID, const QString &Remarks, int Deb_Cre_ID,
                        int Status, int Acc_ID);
+
+private:
+    bool runOperation(const std::function<bool()> &body, bool postsDataChanged);
+    bool validAmount(double Amount);
+    bool validDate(TDateTime Date);
+    void bindDate(const QString &name, TDateTime Date);
+    bool postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
+                             int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat);
+    void insertJournal(int Transaction_Type, TDateTime Date, int Category_ID, const QString &Invoice_No,
+                       int Vat_Acc_ID, bool withVat);
+    void insertPosting(int AccID, int JournalID, double Amount);
+    void moveBalance(int AccID, double Amount);
+    bool postDebtMovement(bool IS_DEBTOR, int Acc_ID, int Category_ID, double Amount, TDateTime Date);
+    bool postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount, const QString &Invoice_No);
+
+    int m_operationDepth = 0; // > 1 while an operation runs inside another
 };
 
 // The one engine of the program, created at start-up after the data module.

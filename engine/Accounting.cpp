@@ -1,0 +1,641 @@
+#include "Accounting.h"
+
+#include "AppData.h"
+#include "Deployment.h"
+#include "Events.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "Messages.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+
+TAccounting *Accounting = nullptr;
+
+namespace {
+
+const QString kSomethingWrong = QStringLiteral("Something Wrong");
+const QString kUnableToPerform = QStringLiteral("We are unable to perform the last action.");
+const QString kDataValidation = QStringLiteral("Data Validation");
+const QString kValidAmount = QStringLiteral("Enter a Valid Amount.");
+const QString kValidDate = QStringLiteral("Enter a valid Date.");
+
+// Thrown when a date handed to a statement lies outside the accepted range.
+struct InvalidDate
+{
+};
+
+// Account names may carry blanks and control characters from older books.
+QString strippedName(const QString &name)
+{
+    auto junk = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace() || c.category() == QChar::Other_Control; };
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && junk(name[begin]))
+        ++begin;
+    while (end > begin && junk(name[end - 1]))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
+} // namespace
+
+TAccounting::TAccounting()
+{
+    UpdatingDebCreBalance = false;
+    SQLQuery = AppData->CreateQuery();
+
+    CashBookAccID = -1;
+    PettyCashAccID = -1;
+    DebtorsAccID = -1;
+    CreditorsAccID = -1;
+
+    bool failed = false;
+    try {
+        SQLQuery->setSql(QStringLiteral("select ACC_NAME, ACC_ID from accounts"));
+        SQLQuery->open();
+        const struct
+        {
+            QString name;
+            int *id;
+        } mandatory[] = {{QStringLiteral("Cash Book"), &CashBookAccID},
+                         {QStringLiteral("Petty Cash"), &PettyCashAccID},
+                         {QStringLiteral("Debtors"), &DebtorsAccID},
+                         {QStringLiteral("Creditors"), &CreditorsAccID}};
+        for (SQLQuery->first(); !SQLQuery->eof(); SQLQuery->next()) {
+            const QString name = strippedName(SQLQuery->value(QStringLiteral("ACC_NAME")).toString());
+            for (const auto &m : mandatory)
+                if (name.compare(m.name, Qt::CaseInsensitive) == 0)
+                    *m.id = SQLQuery->value(QStringLiteral("ACC_ID")).toInt();
+        }
+        SQLQuery->close();
+    } catch (...) {
+        failed = true;
+    }
+
+    if (failed || CashBookAccID == -1 || PettyCashAccID == -1 || DebtorsAccID == -1 || CreditorsAccID == -1) {
+        StartupFailed = true;
+        ShowError(QStringLiteral("Mandatory accounts not found. Please try moving the Application to another "
+                                 "Location or contact us.\r\n")
+                  + SupportEmail);
+    }
+}
+
+TAccounting::~TAccounting()
+{
+    if (SQLQuery)
+        SQLQuery->close();
+}
+
+void TAccounting::SetLastError(const QString &ErrorTitle, const QString &ErrorMessage)
+{
+    ShowStatusBarText(ErrorTitle + u':' + ErrorMessage);
+    LastAccountingError.ErrorTitle = ErrorTitle;
+    LastAccountingError.ErrorMessage = ErrorMessage;
+}
+
+// Runs one operation in one database transaction. An operation called from
+// inside another joins its transaction, and only the outermost one tells the
+// main window, after its commit.
+bool TAccounting::runOperation(const std::function<bool()> &body, bool postsDataChanged)
+{
+    struct Depth
+    {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_operationDepth);
+    const bool outermost = m_operationDepth == 1;
+
+    try {
+        Transaction t(AppData->SQLConnection);
+        if (!body())
+            return false;
+        t.commit();
+    } catch (const InvalidDate &) {
+        SetLastError(kDataValidation, kValidDate);
+        return false;
+    } catch (...) {
+        SetLastError(kSomethingWrong, kUnableToPerform);
+        return false;
+    }
+    if (outermost && postsDataChanged)
+        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+    return true;
+}
+
+bool TAccounting::validAmount(double Amount)
+{
+    if (Amount > 0)
+        return true;
+    SetLastError(kDataValidation, kValidAmount);
+    return false;
+}
+
+bool TAccounting::validDate(TDateTime Date)
+{
+    if (IsValidDateTime(Date))
+        return true;
+    SetLastError(kDataValidation, kValidDate);
+    return false;
+}
+
+void TAccounting::bindDate(const QString &name, TDateTime Date)
+{
+    if (!IsValidDateTime(Date))
+        throw InvalidDate();
+    SQLQuery->bind(name, DateOf(Date));
+}
+
+void TAccounting::insertJournal(int Transaction_Type, TDateTime Date, int Category_ID, const QString &Invoice_No,
+                                int Vat_Acc_ID, bool withVat)
+{
+    SQLQuery->setSql(withVat ? QStringLiteral("insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, "
+                                              "INVOICE_NO, VAT_ACC_ID, USERNAME) values (:TransactionType, "
+                                              ":JournalDate, :CategoryID, :InvoiceNo, :VatAccID, :UserName) "
+                                              "returning JOURNAL_ID")
+                             : QStringLiteral("insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, "
+                                              "INVOICE_NO, USERNAME) values (:TransactionType, :JournalDate, "
+                                              ":CategoryID, :InvoiceNo, :UserName) returning JOURNAL_ID"));
+    SQLQuery->bind(QStringLiteral("TransactionType"), Transaction_Type);
+    bindDate(QStringLiteral("JournalDate"), Date);
+    SQLQuery->bind(QStringLiteral("CategoryID"), Category_ID);
+    SQLQuery->bind(QStringLiteral("InvoiceNo"), Invoice_No.isNull() ? QStringLiteral("") : Invoice_No);
+    if (withVat)
+        SQLQuery->bind(QStringLiteral("VatAccID"), Vat_Acc_ID);
+    SQLQuery->bind(QStringLiteral("UserName"), LoggedUserName);
+    SQLQuery->exec();
+}
+
+void TAccounting::insertPosting(int AccID, int JournalID, double Amount)
+{
+    SQLQuery->setSql(
+        QStringLiteral("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (:AccID, :JournalID, :Amount)"));
+    SQLQuery->bind(QStringLiteral("AccID"), AccID);
+    SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+    SQLQuery->bind(QStringLiteral("Amount"), Amount);
+    SQLQuery->exec();
+}
+
+void TAccounting::moveBalance(int AccID, double Amount)
+{
+    SQLQuery->setSql(QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + :Amount where ACC_ID = :AccID"));
+    SQLQuery->bind(QStringLiteral("Amount"), Amount);
+    SQLQuery->bind(QStringLiteral("AccID"), AccID);
+    SQLQuery->exec();
+}
+
+bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Acc_ID, int Category_ID,
+                                      int Transaction_Type, int Vat_Acc_ID, double Amount, TDateTime Date,
+                                      const QString &Invoice_No, bool PayVat)
+{
+    if (!validAmount(Amount) || !validDate(Date))
+        return false;
+
+    const bool ok = runOperation(
+        [&] {
+            insertJournal(Transaction_Type, Date, Category_ID, Invoice_No, Vat_Acc_ID, PayVat);
+            CurrJournalID = SQLQuery->isEmpty() ? -1 : SQLQuery->value(QStringLiteral("JOURNAL_ID")).toInt();
+            const int J = CurrJournalID;
+
+            if (PayVat) {
+                // A tax account without its rate would get a null balance:
+                // the update then finds no row and the posting is refused.
+                SQLQuery->setSql(
+                    QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE %1 (:Amount * (select VAT from "
+                                   "VAT_DATA where ACC_ID = :VatAccID)) / 100 where ACC_ID = :VatAccID and exists "
+                                   "(select 1 from VAT_DATA where ACC_ID = :VatAccID)")
+                        .arg(income ? u'+' : u'-'));
+                SQLQuery->bind(QStringLiteral("Amount"), Amount);
+                SQLQuery->bind(QStringLiteral("VatAccID"), Vat_Acc_ID);
+                if (SQLQuery->exec() != 1)
+                    throw DbError(QStringLiteral("The tax account has no rate."));
+            }
+
+            if (income) {
+                insertPosting(Acc_ID, J, -Amount);
+                insertPosting(CashOrBank_Acc_ID, J, Amount);
+            } else {
+                insertPosting(CashOrBank_Acc_ID, J, -Amount);
+                insertPosting(Acc_ID, J, Amount);
+            }
+            moveBalance(Acc_ID, UpdatingDebCreBalance ? -Amount : Amount);
+            moveBalance(CashOrBank_Acc_ID, income ? Amount : -Amount);
+            return true;
+        },
+        true);
+    UpdatingDebCreBalance = false;
+    return ok;
+}
+
+bool TAccounting::PostIncome(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
+                             int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat)
+{
+    return postIncomeOrExpense(true, CashOrBank_Acc_ID, Acc_ID, Category_ID, Transaction_Type, Vat_Acc_ID, Amount,
+                               Date, Invoice_No, PayVat);
+}
+
+bool TAccounting::PostExpense(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
+                              int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat)
+{
+    return postIncomeOrExpense(false, CashOrBank_Acc_ID, Acc_ID, Category_ID, Transaction_Type, Vat_Acc_ID, Amount,
+                               Date, Invoice_No, PayVat);
+}
+
+bool TAccounting::PostInternalTransfer(int From_Acc_ID, int To_Acc_ID, int Category_ID, int Transaction_Type,
+                                       double Amount, TDateTime Date, const QString &Invoice_No)
+{
+    if (!validAmount(Amount) || !validDate(Date))
+        return false;
+
+    return runOperation(
+        [&] {
+            insertJournal(Transaction_Type, Date, Category_ID, Invoice_No, 0, false);
+            const int J = SQLQuery->isEmpty() ? -1 : SQLQuery->value(QStringLiteral("JOURNAL_ID")).toInt();
+            insertPosting(From_Acc_ID, J, -Amount);
+            insertPosting(To_Acc_ID, J, Amount);
+            moveBalance(From_Acc_ID, -Amount);
+            moveBalance(To_Acc_ID, Amount);
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::PostVatPayment(int CashOrBank_Acc_ID, int Vat_Acc_ID, int Category_ID, int Transaction_Type,
+                                 TDateTime Start_Date, TDateTime End_Date, TDateTime Paid_Date, double Amount,
+                                 const QString &Invoice_No)
+{
+    if (!validAmount(Amount) || !validDate(Start_Date) || !validDate(End_Date) || !validDate(Paid_Date))
+        return false;
+
+    return runOperation(
+        [&] {
+            insertJournal(Transaction_Type, Paid_Date, Category_ID, Invoice_No, 0, false);
+            const int J = SQLQuery->isEmpty() ? -1 : SQLQuery->value(QStringLiteral("JOURNAL_ID")).toInt();
+            insertPosting(CashOrBank_Acc_ID, J, -Amount);
+            insertPosting(Vat_Acc_ID, J, Amount);
+
+            SQLQuery->setSql(QStringLiteral("insert into VAT_PAID (START_DATE, END_DATE, JOURNAL_ID, VAT_ACC_ID) "
+                                            "values (:StartDate, :EndDate, :JournalID, :VatAccID)"));
+            bindDate(QStringLiteral("StartDate"), Start_Date);
+            bindDate(QStringLiteral("EndDate"), End_Date);
+            SQLQuery->bind(QStringLiteral("JournalID"), J);
+            SQLQuery->bind(QStringLiteral("VatAccID"), Vat_Acc_ID);
+            SQLQuery->exec();
+
+            moveBalance(CashOrBank_Acc_ID, -Amount);
+            moveBalance(Vat_Acc_ID, -Amount);
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::AddAccount(const QString &AccountName, int Acc_Type, int Flags, double IniBalance,
+                             double VatPercentage)
+{
+    const bool ok = runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = :Name"));
+            SQLQuery->bind(QStringLiteral("Name"), AccountName);
+            SQLQuery->open();
+            if (!SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Already Exist"), QStringLiteral("This Account is already Exist."));
+                return false;
+            }
+
+            SQLQuery->setSql(QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
+                                            "values (:Name, :AccType, :Balance, :Flags) returning ACC_ID"));
+            SQLQuery->bind(QStringLiteral("Name"), AccountName);
+            SQLQuery->bind(QStringLiteral("AccType"), Acc_Type);
+            SQLQuery->bind(QStringLiteral("Balance"), IniBalance);
+            SQLQuery->bind(QStringLiteral("Flags"), Flags);
+            SQLQuery->exec();
+            const int accId = SQLQuery->value(QStringLiteral("ACC_ID")).toInt();
+
+            if (Acc_Type == 4) {
+                SQLQuery->setSql(QStringLiteral("insert into VAT_DATA (ACC_ID, VAT) values (:AccID, :Vat)"));
+                SQLQuery->bind(QStringLiteral("AccID"), accId);
+                SQLQuery->bind(QStringLiteral("Vat"), VatPercentage);
+                SQLQuery->exec();
+            }
+            return true;
+        },
+        true);
+    if (ok)
+        TransSmryFiltersLoaded = false;
+    return ok;
+}
+
+bool TAccounting::AddCategory(const QString &CategoryText, int ParentCategory, int CatTypeID)
+{
+    const bool root = ParentCategory == -1;
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(root ? QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text "
+                                                   "and PARENT_CATEGORY is null")
+                                  : QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text "
+                                                   "and PARENT_CATEGORY = :Parent"));
+            SQLQuery->bind(QStringLiteral("Text"), CategoryText);
+            if (!root)
+                SQLQuery->bind(QStringLiteral("Parent"), ParentCategory);
+            SQLQuery->open();
+            if (!SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Already Exist"), QStringLiteral("Thsi category is alredy Exist."));
+                return false;
+            }
+
+            SQLQuery->setSql(root ? QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, CATEGORY_TYPE_ID) "
+                                                   "values (:Text, :TypeID)")
+                                  : QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY, "
+                                                   "CATEGORY_TYPE_ID) values (:Text, :Parent, :TypeID)"));
+            SQLQuery->bind(QStringLiteral("Text"), CategoryText);
+            SQLQuery->bind(QStringLiteral("TypeID"), CatTypeID);
+            if (!root)
+                SQLQuery->bind(QStringLiteral("Parent"), ParentCategory);
+            SQLQuery->exec();
+            return true;
+        },
+        false);
+}
+
+bool TAccounting::AddNewCategoryType(const QString &CategoryTypeText, const QString &IconPath)
+{
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES where TEXT = :Text"));
+            SQLQuery->bind(QStringLiteral("Text"), CategoryTypeText);
+            SQLQuery->open();
+            if (!SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Already Exist"), QStringLiteral("This category type already Exist."));
+                return false;
+            }
+
+            if (IconPath.isEmpty()) {
+                SQLQuery->setSql(QStringLiteral("insert into CATEGORY_TYPES (TEXT) values (:Text)"));
+                SQLQuery->bind(QStringLiteral("Text"), CategoryTypeText);
+                SQLQuery->exec();
+                return true;
+            }
+
+            if (!QFileInfo(IconPath).isFile()) {
+                SetLastError(QStringLiteral("File Error"), QStringLiteral("Icon file is not Exist."));
+                return false;
+            }
+
+            // Only Windows bitmaps are taken; they are stored re-encoded as BMP.
+            QImage icon;
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            if (!icon.load(IconPath, "BMP") || !buffer.open(QIODevice::WriteOnly) || !icon.save(&buffer, "BMP")) {
+                SetLastError(QStringLiteral("File Error"), QStringLiteral("Failed to load the Icon file."));
+                return false;
+            }
+
+            SQLQuery->setSql(QStringLiteral("insert into CATEGORY_TYPES (TEXT, ICON) values (:Text, :Icon)"));
+            SQLQuery->bind(QStringLiteral("Text"), CategoryTypeText);
+            SQLQuery->bind(QStringLiteral("Icon"), bytes);
+            SQLQuery->exec();
+            return true;
+        },
+        false);
+}
+
+bool TAccounting::DeleteCategoryType(const QString &CategoryText)
+{
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES where TEXT = :Text"));
+            SQLQuery->bind(QStringLiteral("Text"), CategoryText);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty())
+                return false;
+            const int typeId = SQLQuery->value(QStringLiteral("CATEGORY_TYPE_ID")).toInt();
+
+            SQLQuery->setSql(QStringLiteral("select first 1 CATEGORY_ID from CATEGORIES where CATEGORY_TYPE_ID = :TypeID"));
+            SQLQuery->bind(QStringLiteral("TypeID"), typeId);
+            SQLQuery->open();
+            if (!SQLQuery->isEmpty())
+                return false;
+
+            SQLQuery->setSql(QStringLiteral("delete from CATEGORY_TYPES where CATEGORY_TYPE_ID = :TypeID"));
+            SQLQuery->bind(QStringLiteral("TypeID"), typeId);
+            SQLQuery->exec();
+            return true;
+        },
+        false);
+}
+
+// The money lent to a debtor or borrowed from a creditor, moved between the
+// bank or cash account and "Debtors" / "Creditors".
+bool TAccounting::postDebtMovement(bool IS_DEBTOR, int Acc_ID, int Category_ID, double Amount, TDateTime Date)
+{
+    UpdatingDebCreBalance = true;
+    const bool ok = IS_DEBTOR
+                        ? PostExpense(Acc_ID, DebtorsAccID, Category_ID, 1, 0, Amount, Date, QStringLiteral(""), false)
+                        : PostIncome(Acc_ID, CreditorsAccID, Category_ID, 0, 0, Amount, Date, QStringLiteral(""), false);
+    UpdatingDebCreBalance = false;
+    return ok;
+}
+
+bool TAccounting::Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date,
+                                         TDateTime Rem_Date, double Amount, int Category_ID, int Acc_ID,
+                                         bool IS_DEBTOR)
+{
+    const bool ok = runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :Name"));
+            SQLQuery->bind(QStringLiteral("Name"), Name);
+            SQLQuery->open();
+            if (!SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Alredy Exist"), QStringLiteral("This debtor or Creditor is alredy Exist."));
+                return false;
+            }
+
+            SQLQuery->setSql(QStringLiteral(
+                "insert into DEBTORS_AND_CREDITORS (NAME, START_DATE, END_DATE, REM_DATE, AMOUNT, BALANCE, "
+                "CATEGORY_ID, ACC_ID, IS_DEBTOR) values (:Name, :StartDate, :EndDate, :RemDate, :Amount, :Amount, "
+                ":CategoryID, :AccID, :IsDebtor)"));
+            SQLQuery->bind(QStringLiteral("Name"), Name);
+            bindDate(QStringLiteral("StartDate"), Start_Date);
+            bindDate(QStringLiteral("EndDate"), End_Date);
+            bindDate(QStringLiteral("RemDate"), Rem_Date);
+            SQLQuery->bind(QStringLiteral("Amount"), Amount);
+            SQLQuery->bind(QStringLiteral("CategoryID"), Category_ID);
+            SQLQuery->bind(QStringLiteral("AccID"), Acc_ID);
+            SQLQuery->bind(QStringLiteral("IsDebtor"), IS_DEBTOR ? 1 : 0);
+            SQLQuery->exec();
+
+            return postDebtMovement(IS_DEBTOR, Acc_ID, Category_ID, Amount, Start_Date);
+        },
+        true);
+    UpdatingDebCreBalance = false;
+    return ok;
+}
+
+bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date,
+                                            TDateTime Rem_Date, double Balance, int Category_ID, int Acc_ID,
+                                            bool IS_DEBTOR)
+{
+    const bool ok = runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select DEB_CRE_ID, BALANCE from DEBTORS_AND_CREDITORS "
+                                            "where NAME = :Name and IS_DEBTOR = :IsDebtor"));
+            SQLQuery->bind(QStringLiteral("Name"), Name);
+            SQLQuery->bind(QStringLiteral("IsDebtor"), IS_DEBTOR ? 1 : 0);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Not Found"), QStringLiteral("This Debtor or Creditor not found."));
+                return false;
+            }
+            const int debCreId = SQLQuery->value(QStringLiteral("DEB_CRE_ID")).toInt();
+            const double B0 = SQLQuery->value(QStringLiteral("BALANCE")).toDouble();
+            if (Balance < B0) {
+                SetLastError(QStringLiteral("Incorrect Data"), QStringLiteral("Incorrect Balance."));
+                return false;
+            }
+
+            SQLQuery->setSql(QStringLiteral(
+                "update DEBTORS_AND_CREDITORS set START_DATE = :StartDate, END_DATE = :EndDate, REM_DATE = :RemDate, "
+                "CATEGORY_ID = :CategoryID, ACC_ID = :AccID, BALANCE = :Balance, AMOUNT = AMOUNT + (:Balance - :B0) "
+                "where DEB_CRE_ID = :ID"));
+            bindDate(QStringLiteral("StartDate"), Start_Date);
+            bindDate(QStringLiteral("EndDate"), End_Date);
+            bindDate(QStringLiteral("RemDate"), Rem_Date);
+            SQLQuery->bind(QStringLiteral("CategoryID"), Category_ID);
+            SQLQuery->bind(QStringLiteral("AccID"), Acc_ID);
+            SQLQuery->bind(QStringLiteral("Balance"), Balance);
+            SQLQuery->bind(QStringLiteral("B0"), B0);
+            SQLQuery->bind(QStringLiteral("ID"), debCreId);
+            SQLQuery->exec();
+
+            if (Balance != B0)
+                return postDebtMovement(IS_DEBTOR, Acc_ID, Category_ID, Balance - B0, Start_Date);
+            return true;
+        },
+        true);
+    UpdatingDebCreBalance = false;
+    return ok;
+}
+
+// A payment by a debtor or to a creditor, linked to the debtor or creditor.
+bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount,
+                                    const QString &Invoice_No)
+{
+    SQLQuery->setSql(
+        QStringLiteral("select CATEGORY_ID, IS_DEBTOR from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
+    SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
+    SQLQuery->open();
+    if (SQLQuery->isEmpty()) {
+        SetLastError(QStringLiteral("Debtor or Creditor not Found"),
+                     QStringLiteral("Debtor or Creditor not Found in the Database."));
+        return false;
+    }
+    const int categoryId = SQLQuery->value(QStringLiteral("CATEGORY_ID")).toInt();
+    const bool isDebtor = SQLQuery->value(QStringLiteral("IS_DEBTOR")).toInt() == 1;
+
+    const bool posted = isDebtor
+                            ? PostIncome(Acc_ID, DebtorsAccID, categoryId, 0, 0, Amount, Date, Invoice_No, false)
+                            : PostExpense(Acc_ID, CreditorsAccID, categoryId, 1, 0, Amount, Date, Invoice_No, false);
+    if (!posted)
+        return false;
+
+    SQLQuery->setSql(
+        QStringLiteral("update DEBTORS_AND_CREDITORS set BALANCE = BALANCE - :Amount where DEB_CRE_ID = :ID"));
+    SQLQuery->bind(QStringLiteral("Amount"), Amount);
+    SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
+    SQLQuery->exec();
+
+    SQLQuery->setSql(
+        QStringLiteral("insert into DEB_CRE_TRANSACTIONS (DEB_CRE_ID, JOURNAL_ID) values (:ID, :JournalID)"));
+    SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
+    SQLQuery->bind(QStringLiteral("JournalID"), CurrJournalID);
+    SQLQuery->exec();
+    return true;
+}
+
+bool TAccounting::Cre_Deb_Transaction(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount,
+                                      const QString &Invoice_No)
+{
+    return runOperation([&] { return postDebCrePayment(Deb_Cre_ID, Acc_ID, Date, Amount, Invoice_No); }, true);
+}
+
+bool TAccounting::Add_Pending_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, double Amount,
+                                     const QString &Cheque_ID, const QString &Remarks, int Deb_Cre_ID)
+{
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT from CHEQUES where CHEQUE_ID = :ChequeID"));
+            SQLQuery->bind(QStringLiteral("ChequeID"), Cheque_ID);
+            SQLQuery->open();
+            if (!SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Already Exist"), QStringLiteral("This cheque ID is already Exist."));
+                return false;
+            }
+
+            SQLQuery->setSql(QStringLiteral(
+                "insert into CHEQUES (CHEQUE_ID, DEB_CRE_ID, DEPOSIT_DATE, AMOUNT, STATUS, RECEIVED_DATE, REMARKS) "
+                "values (:ChequeID, :DebCreID, :DepositDate, :Amount, 0, :ReceivedDate, :Remarks)"));
+            SQLQuery->bind(QStringLiteral("ChequeID"), Cheque_ID);
+            SQLQuery->bind(QStringLiteral("DebCreID"), Deb_Cre_ID);
+            bindDate(QStringLiteral("DepositDate"), Deposit_Date);
+            SQLQuery->bind(QStringLiteral("Amount"), Amount);
+            bindDate(QStringLiteral("ReceivedDate"), Received_Date);
+            SQLQuery->bind(QStringLiteral("Remarks"), Remarks.isNull() ? QStringLiteral("") : Remarks);
+            SQLQuery->exec();
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, TDateTime Realized_Date,
+                                double Amount, const QString &Cheque_ID, const QString &NewChequeID,
+                                const QString &Remarks, int Deb_Cre_ID, int Status, int Acc_ID)
+{
+    if (!validAmount(Amount) || !validDate(Deposit_Date) || !validDate(Received_Date))
+        return false;
+
+    return runOperation(
+        [&] {
+            if (NewChequeID != Cheque_ID) {
+                SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT from CHEQUES where CHEQUE_ID = :ChequeID"));
+                SQLQuery->bind(QStringLiteral("ChequeID"), NewChequeID);
+                SQLQuery->open();
+                if (!SQLQuery->isEmpty()) {
+                    SetLastError(QStringLiteral("Already Exist"),
+                                 QStringLiteral("This New Cheque ID is already in use."));
+                    return false;
+                }
+            }
+
+            SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT, STATUS from CHEQUES where CHEQUE_ID = :ChequeID"));
+            SQLQuery->bind(QStringLiteral("ChequeID"), Cheque_ID);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Not Found"), QStringLiteral("This cheque ID not found."));
+                return false;
+            }
+            const int chequeIdInt = SQLQuery->value(QStringLiteral("CHEQUE_ID_INT")).toInt();
+            const bool wasRealized = SQLQuery->value(QStringLiteral("STATUS")).toInt() == 2;
+
+            SQLQuery->setSql(QStringLiteral(
+                "update CHEQUES set DEPOSIT_DATE = :DepositDate, RECEIVED_DATE = :ReceivedDate, AMOUNT = :Amount, "
+                "CHEQUE_ID = :NewChequeID, REMARKS = :Remarks, DEB_CRE_ID = :DebCreID, STATUS = :Status "
+                "where CHEQUE_ID_INT = :ChequeIdInt"));
+            bindDate(QStringLiteral("DepositDate"), Deposit_Date);
+            bindDate(QStringLiteral("ReceivedDate"), Received_Date);
+            SQLQuery->bind(QStringLiteral("Amount"), Amount);
+            SQLQuery->bind(QStringLiteral("NewChequeID"), NewChequeID);
+            SQLQuery->bind(QStringLiteral("Remarks"), Remarks.isNull() ? QStringLiteral("") : Remarks);
+            SQLQuery->bind(QStringLiteral("DebCreID"), Deb_Cre_ID);
+            SQLQuery->bind(QStringLiteral("Status"), Status);
+            SQLQuery->bind(QStringLiteral("ChequeIdInt"), chequeIdInt);
+            SQLQuery->exec();
+
+            // Booked once, on the first change to realized.
+            if (!wasRealized && Status == 2)
+                return postDebCrePayment(Deb_Cre_ID, Acc_ID, Realized_Date, Amount, QStringLiteral(""));
+            return true;
+        },
+        true);
+}
