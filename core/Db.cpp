@@ -211,6 +211,19 @@ void DbConnection::createDatabase(const QString &path, const QString &user, cons
     });
 }
 
+void DbConnection::sweepDatabase(const QString &path, const QString &user, const QString &password)
+{
+    const QByteArray file = QFile::encodeName(path);
+    guarded([&](ThrowStatusWrapper *st) {
+        IXpbBuilder *dpb = connectDpb(st, user, password, false);
+        dpb->insertInt(st, isc_dpb_sweep, isc_dpb_records);
+        IAttachment *a = master()->getDispatcher()->attachDatabase(st, file.constData(), dpb->getBufferLength(st),
+                                                                   dpb->getBuffer(st));
+        dpb->dispose();
+        a->detach(st);
+    });
+}
+
 // --------------------------------------------------------------- transaction
 
 Transaction::Transaction(DbConnection &connection)
@@ -658,6 +671,35 @@ int Query::exec()
 {
     run();
     return m_affected;
+}
+
+QString Query::plan()
+{
+    m_connection.open();
+    auto *d = m_connection.impl();
+    const bool autocommit = d->transaction == nullptr;
+    ITransaction *tra = autocommit ? d->start() : d->transaction;
+    const QByteArray sql = m_translated.toUtf8();
+    QString text;
+    IStatement *stmt = nullptr;
+    try {
+        guarded([&](ThrowStatusWrapper *st) {
+            stmt = d->attachment->prepare(st, tra, 0, sql.constData(), kDialect, 0);
+            const char *p = stmt->getPlan(st, false);
+            text = QString::fromUtf8(p ? p : "").trimmed();
+            stmt->free(st);
+            stmt = nullptr;
+            if (autocommit)
+                tra->commit(st);
+        });
+    } catch (...) {
+        if (stmt)
+            stmt->release();
+        if (autocommit)
+            rollbackQuietly(tra);
+        throw;
+    }
+    return text;
 }
 
 void Query::run()

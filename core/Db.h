@@ -52,6 +52,8 @@ public:
 
     // Creates an empty dialect-3 UTF8 database file; throws DbError.
     static void createDatabase(const QString &path, const QString &user, const QString &password);
+    // Removes old record versions from the whole file; throws DbError.
+    static void sweepDatabase(const QString &path, const QString &user, const QString &password);
 
     struct Impl;
     Impl *impl() const { return d.get(); }
@@ -100,6 +102,7 @@ public:
 
     void open();  // runs the statement and fetches every row; throws DbError
     int exec();   // runs it; returns the rows changed; RETURNING rows are kept
+    QString plan(); // the engine's access plan for the statement; throws DbError
     void close();
     bool isOpen() const { return m_open; }
 
