@@ -206,7 +206,7 @@ bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Ac
                     QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE %1 (:Amount * (select VAT from "
                                    "VAT_DATA where ACC_ID = :VatAccID)) / 100 where ACC_ID = :VatAccID and exists "
                                    "(select 1 from VAT_DATA where ACC_ID = :VatAccID)")
-                        .arg(income ? u'+' : u'-'));
+                        .arg(income ? QStringLiteral("+") : QStringLiteral("-")));
                 SQLQuery->bind(QStringLiteral("Amount"), Amount);
                 SQLQuery->bind(QStringLiteral("VatAccID"), Vat_Acc_ID);
                 if (SQLQuery->exec() != 1)
