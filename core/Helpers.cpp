@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <cmath>
+
 void PostToMainWindow(int message)
 {
     if (MainWindowHandle)
@@ -57,6 +59,15 @@ QString GetNextNumber(const QString &text)
     // The largest value still has a successor; count in 64 bits for it.
     const qint64 next = static_cast<qint64>(value) + 1;
     return prefix + QString::number(next).rightJustified(digits.size(), u'0');
+}
+
+int RoundHalfEven(double value)
+{
+    const double lower = std::floor(value);
+    const double diff = value - lower;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0))
+        return static_cast<int>(lower) + 1;
+    return static_cast<int>(lower);
 }
 
 bool CreateDesktopShortcut(const QString &executablePath)

@@ -20,5 +20,8 @@ bool LoadBitmapFromBlob(QImage &bitmap, const Query &query, const QString &colum
 // The invoice number after the given one: "INV-99" gives "INV-100".
 QString GetNextNumber(const QString &text);
 
+// To the nearest integer, halves to the even neighbour (2.5 gives 2).
+int RoundHalfEven(double value);
+
 // A desktop launcher for the program, made once; false when one exists.
 bool CreateDesktopShortcut(const QString &executablePath);
