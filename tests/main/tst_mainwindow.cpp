@@ -1,0 +1,211 @@
+#include "Accounting.h"
+#include "AppData.h"
+#include "AskToChangeApp.h"
+#include "Events.h"
+#include "FrmLogin.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "MainWindow.h"
+#include "ModalDriver.h"
+#include "SettingsFile.h"
+#include "Startup.h"
+#include "TestSupport.h"
+#include "ToggleSwitch.h"
+#include "WindowForms.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+const QString kMain = QStringLiteral("UMainForm");
+}
+
+// One started program per test: book, data module, engine and windows.
+class Program
+{
+public:
+    explicit Program(bool logIn = true)
+    {
+        QDir::setCurrent(book.folder());
+        data = std::make_unique<TAppData>();
+        AppData = data.get();
+        engine = std::make_unique<TAccounting>();
+        Accounting = engine.get();
+        CreateForms();
+        if (logIn) {
+            ShowMainForm();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    ~Program()
+    {
+        DestroyForms();
+        Accounting = nullptr;
+        engine.reset();
+        AppData = nullptr;
+        data.reset();
+    }
+
+    TestBook book;
+    MessageRecorder messages;
+    std::unique_ptr<TAppData> data;
+    std::unique_ptr<TAccounting> engine;
+};
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { FileSwapWaitMs = 1; }
+
+    void firstShowLogsInAndTitlesTheWindow()
+    {
+        Program program;
+        QVERIFY(frmLogin->Authenticated);
+        QCOMPARE(LoggedUserName, QStringLiteral("Administrator"));
+        QCOMPARE(program.messages.texts(), QStringList("Please add a Password to Quorbel in Settings."));
+        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Welcome, Administrator! - Quorbel"));
+        QCOMPARE(frmMain->ToolBarPage->currentWidget(), frmMain->tlbrPageHome);
+        QCOMPARE(frmMain->size(), QSize(1024, 575));
+        QCOMPARE(MainWindowHandle.data(), frmMain);
+    }
+
+    void toolbarPagesSelectTheirViews()
+    {
+        Program program;
+        frmMain->ToolBarPage->setCurrentWidget(frmMain->tlbrPageAccounting);
+        QCOMPARE(frmMain->BottomTabPage->currentWidget(), frmMain->bTabTransSmry);
+        frmMain->ToolBarPage->setCurrentWidget(frmMain->tlbrPageDebCre);
+        QCOMPARE(frmMain->BottomTabPage->currentWidget(), frmMain->bTabDebCre);
+        frmMain->ToolBarPage->setCurrentWidget(frmMain->tlbrPageReports);
+        QCOMPARE(frmMain->BottomTabPage->currentWidget(), frmMain->bTabWidgets);
+    }
+
+    void statusTextsShareOneTimer()
+    {
+        Program program;
+        ShowStatusBarText("first");
+        ShowStatusBarText("second");
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(frmMain->StatusBarLabel->text(), QStringLiteral("second"));
+        QVERIFY(frmMain->StatusBarResetTimer->isActive());
+        const int left = frmMain->StatusBarResetTimer->remainingTime();
+        QTest::qWait(50);
+        ShowStatusBarText("third");
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(frmMain->StatusBarResetTimer->remainingTime() < left);
+        frmMain->StatusBarResetTimerTimer();
+        QCOMPARE(frmMain->StatusBarLabel->text(), QString());
+    }
+
+    void balloonOnlyOnTheFirstThreeMinimizes()
+    {
+        Program program;
+        SettingsFile->writeBool(kMain, "MinimizeToTray", false);
+        frmMain->ApplicationEventsMinimize();
+        QCOMPARE(SettingsFile->readInteger(kMain, "MinimizeCount", -1), 0);
+        SettingsFile->writeBool(kMain, "MinimizeToTray", true);
+        for (int i = 0; i < 4; ++i)
+            frmMain->ApplicationEventsMinimize();
+        QCOMPARE(SettingsFile->readInteger(kMain, "MinimizeCount", -1), 3);
+    }
+
+    void editingTheNameSwitchesTheNameFilterOff()
+    {
+        Program program;
+        frmMain->edDebCreFilterByName->setText("  acme ");
+        frmMain->chDebCreFilterByName->click();
+        QVERIFY(DebCreGridFilters.FilterByName);
+        QCOMPARE(DebCreGridFilters.FilterName, QStringLiteral("acme"));
+        frmMain->edDebCreFilterByName->setText("acm");
+        QVERIFY(!frmMain->chDebCreFilterByName->isChecked());
+        QVERIFY(!DebCreGridFilters.FilterByName);
+        QCOMPARE(DebCreGridFilters.FilterName, QStringLiteral("acm"));
+
+        frmMain->chDebCreFilterByDate->click();
+        QVERIFY(DebCreGridFilters.FilterByDate);
+        frmMain->calDebCreFilterFrom->setDate(QDate(2026, 1, 1));
+        QVERIFY(!frmMain->chDebCreFilterByDate->isChecked());
+        QVERIFY(!DebCreGridFilters.FilterByDate);
+        QCOMPARE(DateOf(DebCreGridFilters.FilterFromDate), QDate(2026, 1, 1));
+
+        frmMain->sliDebCre->click();
+        QVERIFY(!DebCreGridFilters.IsDebtor);
+    }
+
+    void backupReplacesAnExistingFile()
+    {
+        Program program;
+        const QString target = program.book.path("copy.fdb");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        WhenModalShown([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        frmMain->tbBackupClick();
+        QCOMPARE(program.messages.texts().last(), QStringLiteral("Database Backup Success."));
+        QCOMPARE(QFileInfo(target).size(), QFileInfo(program.book.path("Database.FDB")).size());
+    }
+
+    void restoreIsStagedForTheNextStart()
+    {
+        Program program;
+        const QString source = program.book.path("Demo/Database.FDB");
+        WhenModalShown([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            dialog->selectFile(source);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        frmMain->tbRestoreClick();
+        QCOMPARE(program.messages.texts().last(), QStringLiteral("Please restart to apply the new Database."));
+        QVERIFY(QFile::exists(program.book.path("Database_Restore.FDB")));
+        QVERIFY(AppData->SQLConnection.connected());
+    }
+
+    void exitAsksAndSavesTheWindow()
+    {
+        Program program;
+        program.messages.answers = {false};
+        QVERIFY(!frmMain->close());
+        QCOMPARE(program.messages.texts().last(), QStringLiteral("Are you sure you want Exit?"));
+        QVERIFY(frmMain->isVisible());
+
+        SettingsFile->writeBool(kMain, "AutoUpdate", false);
+        frmMain->resize(900, 600);
+        WhenModalShown([](QWidget *w) {
+            auto *prompt = qobject_cast<TfrmAskToChangeApp *>(w);
+            prompt->chDoNotShow->setChecked(true);
+            prompt->btnClose->click();
+        });
+        QVERIFY(frmMain->close());
+        TSettingsFile saved(SettingsFilePath);
+        QCOMPARE(saved.readInteger(kMain, "MainFormWidth", 0), 900);
+        QCOMPARE(saved.readInteger(kMain, "MainFormHeight", 0), 600);
+        QVERIFY(!saved.readBool(kMain, "AskTOChangeApp", true));
+    }
+
+    void cancelledLoginSavesNothing()
+    {
+        Program program(false);
+        frmLogin->Authenticated = false;
+        QVERIFY(frmMain->close());
+        TSettingsFile saved(SettingsFilePath);
+        QCOMPARE(saved.readInteger(kMain, "MainFormWidth", 0), 1024);
+        QVERIFY(program.messages.messages.isEmpty());
+    }
+};
+
+QUORBEL_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

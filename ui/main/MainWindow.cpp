@@ -1,0 +1,744 @@
+#include "MainWindow.h"
+
+#include "AskToChangeApp.h"
+#include "Deployment.h"
+#include "Events.h"
+#include "FrameDebtorsAndCreditors.h"
+#include "FrameTransSmry.h"
+#include "FrameWidgets.h"
+#include "FrmLogin.h"
+#include "Globals.h"
+#include "Messages.h"
+#include "SettingsFile.h"
+#include "Splash.h"
+#include "Startup.h"
+#include "ToggleSwitch.h"
+#include "WindowForms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+const QString kMain = QStringLiteral("UMainForm");
+
+QToolButton *toolButton(QWidget *parent, const char *name, QStyle::StandardPixmap pixmap, const QString &tip,
+                        int size = 32)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(parent->style()->standardIcon(pixmap));
+    button->setIconSize(QSize(size, size));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// A captioned group of the tabbed toolbar: its content above, the caption
+// under it, a thin separator to its right.
+QWidget *buttonGroup(QWidget *page, const char *name, const QString &caption, QLayout *content)
+{
+    auto *group = new QWidget(page);
+    group->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
+    layout->addLayout(content, 1);
+    auto *label = new QLabel(caption, group);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setStyleSheet(QStringLiteral("color: #44556a;"));
+    layout->addWidget(label);
+    return group;
+}
+
+QWidget *separator(QWidget *page)
+{
+    auto *line = new QFrame(page);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QHBoxLayout *single(QWidget *widget)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(widget);
+    layout->addStretch();
+    return layout;
+}
+
+QIcon trayPicture()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(28, 92, 140));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    p.setPen(QPen(Qt::white, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(8, 7, 15, 15));
+    p.drawLine(QPointF(19, 19), QPointF(25, 26));
+    return QIcon(pixmap);
+}
+
+void waitForFileSystem()
+{
+    QThread::msleep(static_cast<unsigned long>(FileSwapWaitMs));
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quorbel"));
+    setWindowIcon(trayPicture());
+    resize(987, 521);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBarPage = new QTabWidget(central);
+    ToolBarPage->setObjectName(QStringLiteral("ToolBarPage"));
+    ToolBarPage->setDocumentMode(true);
+    ToolBarPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(ToolBarPage);
+    BottomTabPage = new QTabWidget(central);
+    BottomTabPage->setObjectName(QStringLiteral("BottomTabPage"));
+    BottomTabPage->setTabPosition(QTabWidget::West);
+    BottomTabPage->setMovable(false);
+    layout->addWidget(BottomTabPage, 1);
+    setCentralWidget(central);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBarLabel = new QLabel(StatusBar);
+    StatusBarLabel->setObjectName(QStringLiteral("StatusBarLabel"));
+    StatusBar->addWidget(StatusBarLabel, 1);
+    setStatusBar(StatusBar);
+    StatusBarResetTimer = new QTimer(this);
+    StatusBarResetTimer->setObjectName(QStringLiteral("StatusBarResetTimer"));
+    StatusBarResetTimer->setInterval(5000);
+    StatusBarResetTimer->setSingleShot(true);
+
+    dbSaveDlg = new QFileDialog(this, QString(), QString(), QStringLiteral("Database Files (*.fdb)"));
+    dbSaveDlg->setObjectName(QStringLiteral("dbSaveDlg"));
+    dbSaveDlg->setOption(QFileDialog::DontUseNativeDialog);
+    dbSaveDlg->setAcceptMode(QFileDialog::AcceptSave);
+    dbSaveDlg->setDefaultSuffix(QStringLiteral("fdb"));
+    dbSaveDlg->setLabelText(QFileDialog::Accept, QStringLiteral("&Save"));
+    dbOpenDlg = new QFileDialog(this, QString(), QString(), QStringLiteral("Database Files (*.fdb)"));
+    dbOpenDlg->setObjectName(QStringLiteral("dbOpenDlg"));
+    dbOpenDlg->setOption(QFileDialog::DontUseNativeDialog);
+    dbOpenDlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dbOpenDlg->setFileMode(QFileDialog::ExistingFile);
+    dbOpenDlg->setDefaultSuffix(QStringLiteral("fdb"));
+
+    buildToolbar();
+    buildTrayMenu();
+
+    connect(StatusBarResetTimer, &QTimer::timeout, this, &TfrmMain::StatusBarResetTimerTimer);
+    connect(ToolBarPage, &QTabWidget::currentChanged, this, &TfrmMain::ToolBarPageChange);
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (MainWindowHandle == this)
+        MainWindowHandle = nullptr;
+}
+
+void TfrmMain::buildToolbar()
+{
+    tlbrPageHome = new QWidget(ToolBarPage);
+    tlbrPageHome->setObjectName(QStringLiteral("tlbrPageHome"));
+    tlbrPageAccounting = new QWidget(ToolBarPage);
+    tlbrPageAccounting->setObjectName(QStringLiteral("tlbrPageAccounting"));
+    tlbrPageReports = new QWidget(ToolBarPage);
+    tlbrPageReports->setObjectName(QStringLiteral("tlbrPageReports"));
+    tlbrPageDebCre = new QWidget(ToolBarPage);
+    tlbrPageDebCre->setObjectName(QStringLiteral("tlbrPageDebCre"));
+
+    // Home
+    tbSettings = toolButton(tlbrPageHome, "tbSettings", QStyle::SP_FileDialogDetailedView, QStringLiteral("Settings"));
+    tbBackup = toolButton(tlbrPageHome, "tbBackup", QStyle::SP_DialogSaveButton, QStringLiteral("Backup"), 16);
+    tbRestore = toolButton(tlbrPageHome, "tbRestore", QStyle::SP_BrowserReload, QStringLiteral("Restore"), 16);
+    tbBackup->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbBackup->setText(QStringLiteral("Backup"));
+    tbRestore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbRestore->setText(QStringLiteral("Restore"));
+    auto *database = new QVBoxLayout;
+    database->setSpacing(0);
+    database->addWidget(tbBackup);
+    database->addWidget(tbRestore);
+    lblContactUs = new QLabel(QStringLiteral("<a href=\"#\" style=\"color: blue;\">Contact Us</a>"), tlbrPageHome);
+    lblContactUs->setObjectName(QStringLiteral("lblContactUs"));
+    lblContactUs->setCursor(Qt::PointingHandCursor);
+    lblContactUs->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(lblContactUs, &QLabel::linkActivated, this, &TfrmMain::lblContactUsClick);
+    auto *home = new QHBoxLayout(tlbrPageHome);
+    home->setContentsMargins(4, 2, 4, 2);
+    home->addWidget(buttonGroup(tlbrPageHome, "tbarSettings", QStringLiteral("Settings"), single(tbSettings)));
+    home->addWidget(separator(tlbrPageHome));
+    home->addWidget(buttonGroup(tlbrPageHome, "tbatBackRestore", QStringLiteral("Database  "), database));
+    home->addWidget(separator(tlbrPageHome));
+    home->addStretch();
+    home->addWidget(lblContactUs, 0, Qt::AlignBottom);
+
+    // Accounting
+    tbAccManager = toolButton(tlbrPageAccounting, "tbAccManager", QStyle::SP_DirHomeIcon, QStringLiteral("Accounts Manager"));
+    tbNewTransaction =
+        toolButton(tlbrPageAccounting, "tbNewTransaction", QStyle::SP_FileDialogNewFolder, QStringLiteral("New Transaction"));
+    tbCategories = toolButton(tlbrPageAccounting, "tbCategories", QStyle::SP_FileDialogListView, QStringLiteral("Categories"));
+    auto *accounting = new QHBoxLayout(tlbrPageAccounting);
+    accounting->setContentsMargins(4, 2, 4, 2);
+    accounting->addWidget(
+        buttonGroup(tlbrPageAccounting, "tbarAccManager", QStringLiteral("Accounts Manager"), single(tbAccManager)));
+    accounting->addWidget(separator(tlbrPageAccounting));
+    accounting->addWidget(buttonGroup(tlbrPageAccounting, "tbarNewTransaction", QStringLiteral("New Transaction"),
+                                      single(tbNewTransaction)));
+    accounting->addWidget(separator(tlbrPageAccounting));
+    accounting->addWidget(
+        buttonGroup(tlbrPageAccounting, "tbarCategories", QStringLiteral("Categories"), single(tbCategories)));
+    accounting->addStretch();
+
+    // Reports
+    tbAccReport = toolButton(tlbrPageReports, "tbAccReport", QStyle::SP_FileDialogContentsView, QStringLiteral("Accounts"));
+    tbTransReport = toolButton(tlbrPageReports, "tbTransReport", QStyle::SP_FileIcon, QStringLiteral("Transactions"));
+    tbIncExpReport = toolButton(tlbrPageReports, "tbIncExpReport", QStyle::SP_ArrowUp, QStringLiteral("Cash Flow"));
+    auto *reports = new QHBoxLayout(tlbrPageReports);
+    reports->setContentsMargins(4, 2, 4, 2);
+    reports->addWidget(buttonGroup(tlbrPageReports, "tbarAccReport", QStringLiteral("Accounts"), single(tbAccReport)));
+    reports->addWidget(separator(tlbrPageReports));
+    reports->addWidget(
+        buttonGroup(tlbrPageReports, "tbarTransReport", QStringLiteral("Transactions"), single(tbTransReport)));
+    reports->addWidget(separator(tlbrPageReports));
+    reports->addWidget(
+        buttonGroup(tlbrPageReports, "tbarIncExpReport", QStringLiteral("Cash Flow"), single(tbIncExpReport)));
+    reports->addStretch();
+
+    // Debtors and Creditors
+    lblShowOnly = new QLabel(QStringLiteral("Show Only:"), tlbrPageDebCre);
+    lblShowOnly->setObjectName(QStringLiteral("lblShowOnly"));
+    sliDebCre = new ToggleSwitch(QStringLiteral("Debtors"), QStringLiteral("Creditors"), tlbrPageDebCre);
+    sliDebCre->setObjectName(QStringLiteral("sliDebCre"));
+    sliDebCre->setChecked(true);
+    chDebCreFilterByName = new QCheckBox(QStringLiteral("Name is Like:"), tlbrPageDebCre);
+    chDebCreFilterByName->setObjectName(QStringLiteral("chDebCreFilterByName"));
+    chDebCreFilterByName->setLayoutDirection(Qt::RightToLeft);
+    edDebCreFilterByName = new QLineEdit(tlbrPageDebCre);
+    edDebCreFilterByName->setObjectName(QStringLiteral("edDebCreFilterByName"));
+    edDebCreFilterByName->setPlaceholderText(QStringLiteral("Enter a Name"));
+    edDebCreFilterByName->setToolTip(QStringLiteral("Enter a Name"));
+    chDebCreFilterByDate = new QCheckBox(QStringLiteral("Between:"), tlbrPageDebCre);
+    chDebCreFilterByDate->setObjectName(QStringLiteral("chDebCreFilterByDate"));
+    chDebCreFilterByDate->setLayoutDirection(Qt::RightToLeft);
+    calDebCreFilterFrom = new QDateEdit(tlbrPageDebCre);
+    calDebCreFilterFrom->setObjectName(QStringLiteral("calDebCreFilterFrom"));
+    calDebCreFilterFrom->setCalendarPopup(true);
+    lblFilterDateTo = new QLabel(QStringLiteral("to"), tlbrPageDebCre);
+    lblFilterDateTo->setObjectName(QStringLiteral("lblFilterDateTo"));
+    calDebCreFilterTo = new QDateEdit(tlbrPageDebCre);
+    calDebCreFilterTo->setObjectName(QStringLiteral("calDebCreFilterTo"));
+    calDebCreFilterTo->setCalendarPopup(true);
+    auto *filterRows = new QVBoxLayout;
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(lblShowOnly);
+    row1->addWidget(sliDebCre);
+    row1->addSpacing(10);
+    row1->addWidget(chDebCreFilterByName);
+    row1->addWidget(edDebCreFilterByName);
+    auto *row2 = new QHBoxLayout;
+    row2->addStretch();
+    row2->addWidget(chDebCreFilterByDate);
+    row2->addWidget(calDebCreFilterFrom);
+    row2->addWidget(lblFilterDateTo);
+    row2->addWidget(calDebCreFilterTo);
+    filterRows->addLayout(row1);
+    filterRows->addLayout(row2);
+
+    tbAddDebCre = toolButton(tlbrPageDebCre, "tbAddDebCre", QStyle::SP_FileDialogNewFolder, QStringLiteral("Add or Update"));
+    tbDebCreTrans = toolButton(tlbrPageDebCre, "tbDebCreTrans", QStyle::SP_ArrowRight, QStringLiteral("Transaction"));
+    tbNewCheque = toolButton(tlbrPageDebCre, "tbNewCheque", QStyle::SP_FileIcon, QStringLiteral("New Cheque"));
+    tbChequeUpdate = toolButton(tlbrPageDebCre, "tbChequeUpdate", QStyle::SP_BrowserReload, QStringLiteral("Update Cheques"));
+    auto *debCre = new QHBoxLayout(tlbrPageDebCre);
+    debCre->setContentsMargins(4, 2, 4, 2);
+    debCre->addWidget(buttonGroup(tlbrPageDebCre, "tbarFilterDebCre", QStringLiteral("Filter"), filterRows));
+    debCre->addWidget(separator(tlbrPageDebCre));
+    debCre->addWidget(buttonGroup(tlbrPageDebCre, "tbarAddDebCre", QStringLiteral("Add or Update"), single(tbAddDebCre)));
+    debCre->addWidget(separator(tlbrPageDebCre));
+    debCre->addWidget(
+        buttonGroup(tlbrPageDebCre, "tbarDebCreTrans", QStringLiteral("Transaction"), single(tbDebCreTrans)));
+    debCre->addWidget(separator(tlbrPageDebCre));
+    debCre->addWidget(buttonGroup(tlbrPageDebCre, "tbarNewCheque", QStringLiteral("New Cheque"), single(tbNewCheque)));
+    debCre->addWidget(separator(tlbrPageDebCre));
+    debCre->addWidget(
+        buttonGroup(tlbrPageDebCre, "tbarChequeUpdate", QStringLiteral("Update Cheques"), single(tbChequeUpdate)));
+    debCre->addStretch();
+
+    ToolBarPage->addTab(tlbrPageHome, QStringLiteral("Home"));
+    ToolBarPage->addTab(tlbrPageAccounting, QStringLiteral("Accounting"));
+    ToolBarPage->addTab(tlbrPageReports, QStringLiteral("Reports"));
+    ToolBarPage->addTab(tlbrPageDebCre, QStringLiteral("Debtors and Creditors"));
+    ToolBarPageHelp = new QToolButton(ToolBarPage);
+    ToolBarPageHelp->setObjectName(QStringLiteral("ToolBarPageHelp"));
+    ToolBarPageHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ToolBarPageHelp->setToolTip(QStringLiteral("Help"));
+    ToolBarPageHelp->setAutoRaise(true);
+    ToolBarPage->setCornerWidget(ToolBarPageHelp, Qt::TopRightCorner);
+    ToolBarPage->setFixedHeight(ToolBarPage->sizeHint().height());
+
+    connect(ToolBarPageHelp, &QToolButton::clicked, this, &TfrmMain::ToolBarPageHelpClick);
+    connect(tbSettings, &QToolButton::clicked, this, &TfrmMain::tbSettingsClick);
+    connect(tbBackup, &QToolButton::clicked, this, &TfrmMain::tbBackupClick);
+    connect(tbRestore, &QToolButton::clicked, this, &TfrmMain::tbRestoreClick);
+    connect(tbAccManager, &QToolButton::clicked, this, &TfrmMain::tbAccManagerClick);
+    connect(tbNewTransaction, &QToolButton::clicked, this, &TfrmMain::tbNewTransactionClick);
+    connect(tbCategories, &QToolButton::clicked, this, &TfrmMain::tbCategoriesClick);
+    connect(tbAccReport, &QToolButton::clicked, this, &TfrmMain::tbAccReportClick);
+    connect(tbTransReport, &QToolButton::clicked, this, &TfrmMain::tbTransReportClick);
+    connect(tbIncExpReport, &QToolButton::clicked, this, &TfrmMain::tbIncExpReportClick);
+    connect(tbAddDebCre, &QToolButton::clicked, this, &TfrmMain::tbAddDebCreClick);
+    connect(tbDebCreTrans, &QToolButton::clicked, this, &TfrmMain::tbDebCreTransClick);
+    connect(tbNewCheque, &QToolButton::clicked, this, &TfrmMain::tbNewChequeClick);
+    connect(tbChequeUpdate, &QToolButton::clicked, this, &TfrmMain::tbChequeUpdateClick);
+    connect(sliDebCre, &ToggleSwitch::toggled, this, &TfrmMain::sliDebCreStateChanged);
+    connect(chDebCreFilterByName, &QCheckBox::clicked, this, &TfrmMain::chDebCreFilterByNameClick);
+    connect(edDebCreFilterByName, &QLineEdit::textChanged, this, &TfrmMain::edDebCreFilterByNameChange);
+    connect(chDebCreFilterByDate, &QCheckBox::clicked, this, &TfrmMain::chDebCreFilterByDateClick);
+    connect(calDebCreFilterFrom, &QDateEdit::dateChanged, this, &TfrmMain::calDebCreFilterChange);
+    connect(calDebCreFilterTo, &QDateEdit::dateChanged, this, &TfrmMain::calDebCreFilterChange);
+}
+
+void TfrmMain::buildTrayMenu()
+{
+    PopMenuTray = new QMenu(this);
+    PopMenuTray->setObjectName(QStringLiteral("PopMenuTray"));
+    auto add = [](QMenu *menu, const char *name, const QString &caption) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    connect(add(PopMenuTray, "trMenu_Show", QStringLiteral("S&how Main Window")), &QAction::triggered, this,
+            &TfrmMain::TrayIconDblClick);
+    connect(add(PopMenuTray, "trMenu_NewTran", QStringLiteral("&New Transaction")), &QAction::triggered, this,
+            &TfrmMain::tbNewTransactionClick);
+    QMenu *reports = PopMenuTray->addMenu(QStringLiteral("&Reports"));
+    reports->menuAction()->setObjectName(QStringLiteral("trMenu_Reports"));
+    connect(add(reports, "trMenu_Reports_Accounts", QStringLiteral("&Accounts")), &QAction::triggered, this,
+            &TfrmMain::tbAccReportClick);
+    connect(add(reports, "trMenu_Reports_Transactions", QStringLiteral("&Transactions")), &QAction::triggered, this,
+            &TfrmMain::tbTransReportClick);
+    connect(add(reports, "trMenu_Reports_CashFlow", QStringLiteral("C&ash Flow")), &QAction::triggered, this,
+            &TfrmMain::tbIncExpReportClick);
+    for (const bool debtors : {true, false}) {
+        QMenu *menu = PopMenuTray->addMenu(debtors ? QStringLiteral("&Debtors") : QStringLiteral("&Creditors"));
+        const QString prefix = debtors ? QStringLiteral("trMenu_Debtors") : QStringLiteral("trMenu_Creditors");
+        menu->menuAction()->setObjectName(prefix);
+        const QList<QPair<QString, QToolButton *>> entries = {
+            {QStringLiteral("_AddOrUpdate|&Add New or Update"), tbAddDebCre},
+            {QStringLiteral("_Trans|&Transaction"), tbDebCreTrans},
+            {QStringLiteral("_NewCheque|Ne&w Cheque"), tbNewCheque},
+            {QStringLiteral("_UpdateCheques|&Update Cheques"), tbChequeUpdate}};
+        for (const auto &[text, button] : entries) {
+            const QStringList parts = text.split(u'|');
+            QAction *action = menu->addAction(parts[1]);
+            action->setObjectName(prefix + parts[0]);
+            QToolButton *target = button;
+            connect(action, &QAction::triggered, this, [this, debtors, target] { runTrayDebCre(debtors, target); });
+        }
+    }
+    PopMenuTray->addSeparator()->setObjectName(QStringLiteral("N1"));
+    connect(add(PopMenuTray, "trMenu_Settings", QStringLiteral("&Settings")), &QAction::triggered, this,
+            &TfrmMain::tbSettingsClick);
+    connect(add(PopMenuTray, "trMenu_Exit", QStringLiteral("&Exit")), &QAction::triggered, this, &QWidget::close);
+
+    TrayIcon = new QSystemTrayIcon(trayPicture(), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(QStringLiteral("Quorbel"));
+    TrayIcon->setContextMenu(PopMenuTray);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            TrayIconDblClick();
+    });
+    TrayIcon->show();
+}
+
+void TfrmMain::runTrayDebCre(bool debtors, QToolButton *button)
+{
+    sliDebCre->setChecked(debtors);
+    sliDebCreStateChanged();
+    button->click();
+}
+
+void TfrmMain::FormCreate()
+{
+    const QDate today = QDate::currentDate();
+    FilterControlsUpdating = true;
+    DebCreGridFilters = TDebCreGridFilters();
+    DebCreGridFilters.IsDebtor = true;
+    DebCreGridFilters.FilterFromDate = DateTimeFromQDate(today.addDays(-30));
+    DebCreGridFilters.FilterToDate = DateTimeFromQDate(today);
+    calDebCreFilterFrom->setDate(today.addDays(-30));
+    calDebCreFilterTo->setDate(today);
+    FilterControlsUpdating = false;
+
+    MainWindowHandle = this;
+    MainFormLoading = false;
+    PreferencesChanged = false;
+
+    frameWidgets = new TframeWidgets;
+    frameTransSmry = new TframeTransSmry;
+    frameDebtorsAndCreditors = new TframeDebtorsAndCreditors;
+    auto tab = [this](QWidget *view, const char *name, const QString &caption) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        BottomTabPage->addTab(page, caption);
+        return page;
+    };
+    bTabWidgets = tab(frameWidgets, "bTabWidgets", QStringLiteral("Widgets"));
+    bTabTransSmry = tab(frameTransSmry, "bTabTransSmry", QStringLiteral("Transactions Summary"));
+    bTabDebCre = tab(frameDebtorsAndCreditors, "bTabDebCre", QStringLiteral("Debtors & Creditors"));
+}
+
+bool TfrmMain::userLoggedIn() const
+{
+    return frmLogin && frmLogin->Authenticated;
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    DebCreGridFilters.IsDebtor = sliDebCre->isChecked();
+    DebCreGridFilters.FilterByName = chDebCreFilterByName->isChecked();
+    DebCreGridFilters.FilterName = edDebCreFilterByName->text().trimmed();
+    DebCreGridFilters.FilterByDate = chDebCreFilterByDate->isChecked();
+    DebCreGridFilters.FilterFromDate = DateTimeFromQDate(calDebCreFilterFrom->date());
+    DebCreGridFilters.FilterToDate = DateTimeFromQDate(calDebCreFilterTo->date());
+
+    const bool firstShow = !userLoggedIn();
+    if (firstShow) {
+        if (frmSplash) {
+            frmSplash->ChangeStatus(QStringLiteral("User Login..."));
+            frmSplash->hide();
+        }
+        if (!frmLogin->Authenticate()) {
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+        if (frmSplash) {
+            frmSplash->show();
+            frmSplash->ChangeStatus(QStringLiteral("Logged in..."));
+            frmSplash->ChangeStatus(QStringLiteral("Loading Main Form..."));
+        }
+        WriteMaintenanceTool();
+    }
+
+    MainFormLoading = true;
+    if (firstShow) {
+        QString title = QStringLiteral("Welcome, ") + LoggedUserName + QStringLiteral("! - Quorbel");
+        if (IsDemoDatabase)
+            title += QStringLiteral(" [Demo Database]");
+        setWindowTitle(title);
+        ToolBarPage->setCurrentWidget(tlbrPageHome);
+        const int top = SettingsFile->readInteger(kMain, QStringLiteral("MainFormPosTop"), 0);
+        const int left = SettingsFile->readInteger(kMain, QStringLiteral("MainFormPosLeft"), 0);
+        if (top != 0)
+            move(x(), top);
+        if (left != 0)
+            move(left, y());
+        resize(SettingsFile->readInteger(kMain, QStringLiteral("MainFormWidth"), 1024),
+               SettingsFile->readInteger(kMain, QStringLiteral("MainFormHeight"), 575));
+        if (frmSplash) {
+            frmSplash->ChangeStatus(QStringLiteral("Started..."));
+            frmSplash->hide();
+        }
+    }
+    MainFormLoading = false;
+
+    frameDebtorsAndCreditors->OnFrameShow();
+    frameWidgets->OnFrameShow();
+    frameTransSmry->OnFrameShow();
+    frameDebtorsAndCreditors->RefreshAllGrids();
+
+    if (SettingsFile->readBool(kMain, QStringLiteral("MainFormMaximized"), false))
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == AccountingDataChangedEvent()) {
+        OnMessageAccountingDataChanged();
+        return true;
+    }
+    if (event->type() == ShowStatusBarTextEvent()) {
+        OnMessageShowStatusBarText();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::OnMessageAccountingDataChanged()
+{
+    frameWidgets->OnAccountingDataChanged();
+    frameTransSmry->OnAccountingDataChanged();
+    frameDebtorsAndCreditors->RefreshAllGrids();
+}
+
+void TfrmMain::OnMessageShowStatusBarText()
+{
+    StatusBarLabel->setText(StatusBarText);
+    if (!StatusBarResetTimer->isActive())
+        StatusBarResetTimer->start();
+}
+
+void TfrmMain::StatusBarResetTimerTimer()
+{
+    StatusBarResetTimer->stop();
+    StatusBarLabel->clear();
+}
+
+void TfrmMain::ToolBarPageChange(int index)
+{
+    QWidget *page = ToolBarPage->widget(index);
+    if (page == tlbrPageAccounting)
+        BottomTabPage->setCurrentWidget(bTabTransSmry);
+    else if (page == tlbrPageDebCre)
+        BottomTabPage->setCurrentWidget(bTabDebCre);
+    else
+        BottomTabPage->setCurrentWidget(bTabWidgets);
+}
+
+void TfrmMain::ToolBarPageHelpClick()
+{
+    QDesktopServices::openUrl(QUrl(HelpWebSite));
+}
+
+void TfrmMain::lblContactUsClick()
+{
+    QDesktopServices::openUrl(QUrl(ContactWebSite));
+}
+
+void TfrmMain::sliDebCreStateChanged()
+{
+    DebCreGridFilters.IsDebtor = sliDebCre->isChecked();
+    frameDebtorsAndCreditors->RefreshAllGrids();
+}
+
+void TfrmMain::chDebCreFilterByNameClick()
+{
+    if (FilterControlsUpdating)
+        return;
+    DebCreGridFilters.FilterByName = chDebCreFilterByName->isChecked();
+    DebCreGridFilters.FilterName = edDebCreFilterByName->text().trimmed();
+    frameDebtorsAndCreditors->RefreshAllGrids();
+}
+
+void TfrmMain::edDebCreFilterByNameChange()
+{
+    if (!chDebCreFilterByName->isChecked())
+        return;
+    FilterControlsUpdating = true;
+    chDebCreFilterByName->setChecked(false);
+    FilterControlsUpdating = false;
+    DebCreGridFilters.FilterByName = false;
+    DebCreGridFilters.FilterName = edDebCreFilterByName->text().trimmed();
+    frameDebtorsAndCreditors->RefreshAllGrids();
+}
+
+void TfrmMain::chDebCreFilterByDateClick()
+{
+    if (FilterControlsUpdating)
+        return;
+    DebCreGridFilters.FilterByDate = chDebCreFilterByDate->isChecked();
+    DebCreGridFilters.FilterFromDate = DateTimeFromQDate(calDebCreFilterFrom->date());
+    DebCreGridFilters.FilterToDate = DateTimeFromQDate(calDebCreFilterTo->date());
+    frameDebtorsAndCreditors->RefreshAllGrids();
+}
+
+void TfrmMain::calDebCreFilterChange()
+{
+    if (FilterControlsUpdating || !chDebCreFilterByDate->isChecked())
+        return;
+    FilterControlsUpdating = true;
+    chDebCreFilterByDate->setChecked(false);
+    FilterControlsUpdating = false;
+    DebCreGridFilters.FilterByDate = false;
+    DebCreGridFilters.FilterFromDate = DateTimeFromQDate(calDebCreFilterFrom->date());
+    DebCreGridFilters.FilterToDate = DateTimeFromQDate(calDebCreFilterTo->date());
+    frameDebtorsAndCreditors->RefreshAllGrids();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        ApplicationEventsMinimize();
+}
+
+void TfrmMain::ApplicationEventsMinimize()
+{
+    if (!SettingsFile->readBool(kMain, QStringLiteral("MinimizeToTray"), true))
+        return;
+    // Hiding from inside the state change confuses some window managers.
+    QTimer::singleShot(0, this, [this] {
+        hide();
+        setWindowState(windowState() | Qt::WindowMinimized);
+    });
+    const int count = SettingsFile->readInteger(kMain, QStringLiteral("MinimizeCount"), 0);
+    if (count < 3) {
+        SettingsFile->writeInteger(kMain, QStringLiteral("MinimizeCount"), count + 1);
+        TrayIcon->showMessage(QStringLiteral("Quorbel"),
+                              QStringLiteral("Quorbel is Minimized to the Tray. You can change this in settings."),
+                              QSystemTrayIcon::Information, 10000);
+    }
+}
+
+void TfrmMain::TrayIconDblClick()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::tbBackupClick()
+{
+    dbSaveDlg->selectFile(QStringLiteral("Database_Backup.fdb"));
+    if (dbSaveDlg->exec() != QDialog::Accepted || dbSaveDlg->selectedFiles().isEmpty())
+        return;
+    const QString target = dbSaveDlg->selectedFiles().first();
+    if (!QFile::exists(RealDatabaseFileName)) {
+        ShowError(QStringLiteral("Failed to backup the Database."));
+        return;
+    }
+    if (QFile::exists(target)) {
+        QFile::remove(target);
+        waitForFileSystem();
+    }
+    if (QFile::copy(RealDatabaseFileName, target))
+        ShowInfo(QStringLiteral("Database Backup Success."));
+    else
+        ShowError(QStringLiteral("Failed to backup the Database. Try different location."));
+}
+
+void TfrmMain::tbRestoreClick()
+{
+    dbOpenDlg->selectFile(QStringLiteral("Database_Backup.fdb"));
+    if (dbOpenDlg->exec() != QDialog::Accepted || dbOpenDlg->selectedFiles().isEmpty())
+        return;
+    const QString source = dbOpenDlg->selectedFiles().first();
+    if (!QFile::exists(source)) {
+        ShowError(QStringLiteral("Failed to restore the Database."));
+        return;
+    }
+    if (QFile::exists(RestoreFileName)) {
+        QFile::remove(RestoreFileName);
+        waitForFileSystem();
+    }
+    if (QFile::copy(source, RestoreFileName))
+        ShowInfo(QStringLiteral("Please restart to apply the new Database."));
+    else
+        ShowError(QStringLiteral("Failed to restore the Database."));
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    QApplication::quit();
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    if (!userLoggedIn() || !SettingsFile->readBool(kMain, QStringLiteral("ConfirmOnClose"), true))
+        return true;
+    return AskYesNo(QStringLiteral("Are you sure you want Exit?"));
+}
+
+void TfrmMain::FormClose()
+{
+    if (!userLoggedIn())
+        return;
+    if (SettingsFile->readBool(kMain, QStringLiteral("AskTOChangeApp"), true)) {
+        frmAskToChangeApp->exec();
+        SettingsFile->writeBool(kMain, QStringLiteral("AskTOChangeApp"), !frmAskToChangeApp->chDoNotShow->isChecked());
+    }
+    const bool maximized = isMaximized();
+    SettingsFile->writeBool(kMain, QStringLiteral("MainFormMaximized"), maximized);
+    if (!maximized) {
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormPosTop"), y());
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormPosLeft"), x());
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormWidth"), width());
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormHeight"), height());
+    }
+    frameWidgets->OnFrameClose();
+    SettingsFile->flush();
+    if (SettingsFile->readBool(kMain, QStringLiteral("AutoUpdate"), true))
+        StartMaintenanceTool();
+}
+
+void TfrmMain::tbSettingsClick()
+{
+    ExecForm(Form::Preferences);
+    if (PreferencesChanged) {
+        PreferencesChanged = false;
+        frameWidgets->OnPreferencesChanged();
+        frameWidgets->OnAccountingDataChanged();
+    }
+}
+
+void TfrmMain::tbAccManagerClick() { ExecForm(Form::AccountsManager); }
+void TfrmMain::tbNewTransactionClick() { ExecForm(Form::NewTransaction); }
+void TfrmMain::tbCategoriesClick() { ExecForm(Form::Categories); }
+void TfrmMain::tbAccReportClick() { ExecForm(Form::AccountsReport); }
+void TfrmMain::tbTransReportClick() { ExecForm(Form::TransSmryReport); }
+void TfrmMain::tbIncExpReportClick() { ExecForm(Form::IncExpReport); }
+void TfrmMain::tbAddDebCreClick() { ExecForm(Form::NewDebCre); }
+void TfrmMain::tbDebCreTransClick() { ExecForm(Form::DebCreTransaction); }
+void TfrmMain::tbNewChequeClick() { ExecForm(Form::NewCheque); }
+void TfrmMain::tbChequeUpdateClick() { ExecForm(Form::UpdateCheque); }

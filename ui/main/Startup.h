@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// How long file swaps wait for the system to let go of a file. Tests
+// shorten it.
+extern int FileSwapWaitMs;
+
+inline const QString RestoreFileName = QStringLiteral("Database_Restore.FDB");
+inline const QString MaintenanceToolFileName = QStringLiteral("VST_Maintain.exe");
+
+// The start-up steps after the single-instance lock, in the order
+// RunApplication takes them.
+void FinishStagedRestore();      // in the current folder; every error ignored
+void RemoveMaintenanceTool();    // and resets the database choice
+void ChooseDatabase();           // asks about the demo book when the user store says so
+bool DatabaseFileExists();
+
+// Runs the whole program; returns the process exit code.
+int RunApplication(int argc, char *argv[]);

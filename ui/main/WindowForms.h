@@ -1,0 +1,35 @@
+#pragma once
+
+class QDialog;
+class TfrmLogin;
+
+extern TfrmLogin *frmLogin;
+
+// Every window of the program is created once, in a fixed order, and
+// reused until exit. The main window opens the dialogs through here.
+enum class Form {
+    AccountsManager,
+    Login,
+    Preferences,
+    NewTransaction,
+    Categories,
+    AccountsReport,
+    TransSmryReport,
+    IncExpReport,
+    NewDebCre,
+    DebCreTransaction,
+    NewCheque,
+    UpdateCheque,
+};
+
+void CreateForms();
+void DestroyForms();
+void ShowMainForm();
+
+// Shows a dialog modally; false when it does not exist.
+bool ExecForm(Form form);
+
+// The maintenance tool carried by the program: written beside it at the
+// first show, started at exit when automatic updating is on.
+void WriteMaintenanceTool();
+void StartMaintenanceTool();
