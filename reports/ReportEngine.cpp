@@ -1,0 +1,929 @@
+#include "ReportEngine.h"
+
+#include "Messages.h"
+#include "ReportPreview.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+
+// Pages are painted in hundredths of a millimetre, so fonts get whole pixel
+// sizes that stay true on every device (10 pt is 353 units).
+constexpr double kUnitsPerMm = 100.0;
+constexpr double kGapX = 0.5 * kUnitsPerMm; // text inset from its box
+constexpr double kGapY = 0.25 * kUnitsPerMm;
+constexpr double kEpsilon = 0.001;
+constexpr int kMaxVariableDepth = 16;
+
+QRectF toUnits(const QRectF &mm)
+{
+    return {mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm};
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isInteger(const QVariant &v)
+{
+    return isNumber(v) && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float;
+}
+
+QString formatValue(const QVariant &v, const QString &displayFormat)
+{
+    if (v.isNull())
+        return {};
+    if (isNumber(v)) {
+        if (!displayFormat.isEmpty())
+            return FormatReportNumber(v.toDouble(), displayFormat);
+        if (isInteger(v))
+            return QString::number(v.toLongLong());
+        return QLocale().toString(v.toDouble(), 'g', 15);
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    case QMetaType::QTime:
+        return QLocale().toString(v.toTime(), QLocale::ShortFormat);
+    case QMetaType::QDateTime:
+        return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QByteArray:
+        return {};
+    default:
+        return v.toString();
+    }
+}
+
+// One node of a compiled expression.
+struct Node
+{
+    enum Op { Const, Field, Page, Add, Sub, Neg, Trim };
+    Op op = Const;
+    QVariant value;
+    int dataSet = -1;
+    int column = -1;
+    int a = -1;
+    int b = -1;
+};
+
+struct Expr
+{
+    std::vector<Node> nodes;
+    int root = -1;
+};
+
+struct Segment
+{
+    QString literal;
+    int expr = -1; // index into Impl::exprs; -1 for a literal
+};
+
+struct CompiledItem
+{
+    const TReportItem *source = nullptr;
+    QRectF rect; // units
+    std::vector<Segment> segments;
+    bool constant = false;
+    QString constantText;
+    int font = -1;
+    int picture = -1; // expression of a picture item
+};
+
+struct CompiledBand
+{
+    const TReportBand *source = nullptr;
+    double height = 0; // units
+    int dataSet = -1;
+    bool keepWithNext = false;
+    std::vector<CompiledItem> items;
+};
+
+struct Cursor
+{
+    int body = 0;
+    int row = 0;
+};
+
+struct FontInfo
+{
+    double size = 0;
+    bool bold = false;
+    QFont font;
+    QFontMetricsF metrics{QFont()};
+};
+
+class CompileError
+{
+public:
+    explicit CompileError(QString text) : message(std::move(text)) {}
+    QString message;
+};
+
+} // namespace
+
+struct TReport::Impl
+{
+    struct DataSet
+    {
+        QString name;
+        std::unique_ptr<Query> query;
+        RowSet rows;
+        int current = 0;
+    };
+
+    std::vector<std::unique_ptr<TReportBand>> bands;
+    QList<QPair<QString, QString>> variables;
+    std::vector<DataSet> dataSets;
+
+    // Prepared state.
+    bool prepared = false;
+    std::vector<Expr> exprs;
+    std::vector<FontInfo> fonts;
+    std::unique_ptr<CompiledBand> title, pageHeader, pageFooter;
+    std::vector<CompiledBand> body;
+    std::vector<Cursor> pageStarts;
+    QDate printDate;
+    QTime printTime;
+    double printableWidth = 0;  // units
+    double printableHeight = 0; // units
+    int currentPage = 1;
+    QHash<QByteArray, QImage> images;
+
+    // Compiling.
+    QString reportName;
+    int dataSetIndex(const QString &name) const;
+    QString variableText(const QString &name) const;
+    int fontFor(double size, bool bold, const QString &family);
+    void compileItem(const TReportItem &item, CompiledItem &out, const QString &family);
+    int compileExpression(const QString &text, int depth);
+    int parseExpression(Expr &e, const QString &text, qsizetype &pos, int depth);
+    int parseTerm(Expr &e, const QString &text, qsizetype &pos, int depth);
+    int parsePrimary(Expr &e, const QString &text, qsizetype &pos, int depth);
+    bool isConstant(const Expr &e, int node) const;
+    std::unique_ptr<CompiledBand> compileBand(const TReportBand &band, const QString &family);
+
+    // Evaluating and painting.
+    QVariant eval(const Expr &e, int node) const;
+    QVariant evalExpr(int expr) const { return eval(exprs[static_cast<size_t>(expr)], exprs[static_cast<size_t>(expr)].root); }
+    QString itemText(const CompiledItem &item) const;
+    int rowsOf(const CompiledBand &band) const;
+    void normalize(Cursor &c) const;
+    Cursor layoutPage(int page, Cursor start, QPainter *painter);
+    void paintBand(QPainter &p, const CompiledBand &band, double y);
+    void paintText(QPainter &p, const CompiledItem &item, double y);
+    const QImage *image(const QByteArray &data);
+};
+
+TReportItem &TReportBand::addText(const QRectF &mm, const QString &text)
+{
+    TReportItem item;
+    item.kind = TReportItem::Text;
+    item.rect = mm;
+    item.text = text;
+    items.append(item);
+    return items.last();
+}
+
+TReportItem &TReportBand::addRule(double x, double y, double width, double thickness, const QColor &color)
+{
+    TReportItem item;
+    item.kind = TReportItem::Rule;
+    item.rect = QRectF(x, y, width, thickness);
+    item.fillColor = color;
+    items.append(item);
+    return items.last();
+}
+
+TReportItem &TReportBand::addPicture(const QRectF &mm, const QString &expression)
+{
+    TReportItem item;
+    item.kind = TReportItem::Picture;
+    item.rect = mm;
+    item.text = expression;
+    items.append(item);
+    return items.last();
+}
+
+QString FormatReportNumber(double value, const QString &displayFormat)
+{
+    static const QRegularExpression pattern(QStringLiteral("^%(\\d*)\\.(\\d+)([mnf])$"));
+    QLocale locale;
+    const QRegularExpressionMatch m = pattern.match(displayFormat);
+    if (!m.hasMatch())
+        return locale.toString(value, 'g', 15);
+    const int decimals = m.captured(2).toInt();
+    // A value that rounds to nothing prints without a minus sign.
+    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0;
+    const QChar kind = m.captured(3).at(0);
+    QLocale::NumberOptions options = locale.numberOptions();
+    if (kind == u'f')
+        options |= QLocale::OmitGroupSeparator;
+    else
+        options &= ~QLocale::OmitGroupSeparator;
+    locale.setNumberOptions(options);
+    if (kind == u'm')
+        return locale.toCurrencyString(value, locale.currencySymbol(), decimals);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString ReportErrorText(const QString &error)
+{
+    return QStringLiteral("The report could not be prepared because of an error:\r\n\r\n") + error;
+}
+
+TReport::TReport(const QString &name, const QString &title)
+    : m_name(name)
+    , m_title(title)
+    , d(std::make_unique<Impl>())
+{
+}
+
+TReport::~TReport() = default;
+
+TReportBand &TReport::addBand(TReportBandKind kind, double heightMm, const QString &dataSet)
+{
+    auto band = std::make_unique<TReportBand>();
+    band->kind = kind;
+    band->height = heightMm;
+    band->dataSet = dataSet;
+    d->bands.push_back(std::move(band));
+    d->prepared = false;
+    return *d->bands.back();
+}
+
+void TReport::setVariable(const QString &name, const QString &expression)
+{
+    for (auto &v : d->variables) {
+        if (v.first.compare(name, Qt::CaseInsensitive) == 0) {
+            v.second = expression;
+            return;
+        }
+    }
+    d->variables.append({name, expression});
+    d->prepared = false;
+}
+
+void TReport::setDataSet(const QString &name, std::unique_ptr<Query> query)
+{
+    Impl::DataSet ds;
+    ds.name = name;
+    ds.query = std::move(query);
+    for (auto &existing : d->dataSets) {
+        if (existing.name.compare(name, Qt::CaseInsensitive) == 0) {
+            existing = std::move(ds);
+            return;
+        }
+    }
+    d->dataSets.push_back(std::move(ds));
+    d->prepared = false;
+}
+
+void TReport::setDataSet(const QString &name, RowSet rows)
+{
+    setDataSet(name, std::unique_ptr<Query>());
+    for (auto &existing : d->dataSets)
+        if (existing.name.compare(name, Qt::CaseInsensitive) == 0)
+            existing.rows = std::move(rows);
+}
+
+int TReport::Impl::dataSetIndex(const QString &name) const
+{
+    for (size_t i = 0; i < dataSets.size(); ++i)
+        if (dataSets[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString TReport::Impl::variableText(const QString &name) const
+{
+    for (const auto &v : variables)
+        if (v.first.compare(name, Qt::CaseInsensitive) == 0)
+            return v.second;
+    throw CompileError(QStringLiteral("Unknown variable \"%1\" in the report %2.").arg(name, reportName));
+}
+
+int TReport::Impl::fontFor(double size, bool bold, const QString &family)
+{
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].size == size && fonts[i].bold == bold)
+            return static_cast<int>(i);
+    FontInfo info;
+    info.size = size;
+    info.bold = bold;
+    info.font = QFont(family);
+    info.font.setPixelSize(qRound(size * 25.4 / 72.0 * kUnitsPerMm));
+    info.font.setBold(bold);
+    info.font.setHintingPreference(QFont::PreferNoHinting);
+    info.metrics = QFontMetricsF(info.font);
+    fonts.push_back(std::move(info));
+    return static_cast<int>(fonts.size() - 1);
+}
+
+namespace {
+
+void skipBlanks(const QString &text, qsizetype &pos)
+{
+    while (pos < text.size() && text[pos].isSpace())
+        ++pos;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'#';
+}
+
+QString readName(const QString &text, qsizetype &pos)
+{
+    const qsizetype start = pos;
+    while (pos < text.size() && isNameChar(text[pos]))
+        ++pos;
+    return text.mid(start, pos - start);
+}
+
+// A text between `quote` characters; a doubled quote stands for itself.
+QString readQuoted(const QString &text, qsizetype &pos, QChar quote)
+{
+    QString out;
+    ++pos;
+    while (pos < text.size()) {
+        if (text[pos] == quote) {
+            if (pos + 1 < text.size() && text[pos + 1] == quote) {
+                out += quote;
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            return out;
+        }
+        out += text[pos++];
+    }
+    throw CompileError(QStringLiteral("Unterminated text in the expression %1").arg(text));
+}
+
+int addNode(Expr &e, Node n)
+{
+    e.nodes.push_back(std::move(n));
+    return static_cast<int>(e.nodes.size() - 1);
+}
+
+} // namespace
+
+int TReport::Impl::parsePrimary(Expr &e, const QString &text, qsizetype &pos, int depth)
+{
+    skipBlanks(text, pos);
+    if (pos >= text.size())
+        throw CompileError(QStringLiteral("Incomplete expression %1 in the report %2.").arg(text, reportName));
+    const QChar c = text[pos];
+    if (c == u'\'') {
+        Node n;
+        n.value = readQuoted(text, pos, u'\'');
+        return addNode(e, n);
+    }
+    if (c == u'(') {
+        ++pos;
+        const int inner = parseExpression(e, text, pos, depth);
+        skipBlanks(text, pos);
+        if (pos >= text.size() || text[pos] != u')')
+            throw CompileError(QStringLiteral("Missing ')' in %1 in the report %2.").arg(text, reportName));
+        ++pos;
+        return inner;
+    }
+    if (c.isDigit()) {
+        const qsizetype start = pos;
+        while (pos < text.size() && (text[pos].isDigit() || text[pos] == u'.'))
+            ++pos;
+        Node n;
+        n.value = text.mid(start, pos - start).toDouble();
+        return addNode(e, n);
+    }
+    if (!isNameChar(c))
+        throw CompileError(QStringLiteral("Unexpected \"%1\" in %2 in the report %3.").arg(c).arg(text, reportName));
+
+    const QString name = readName(text, pos);
+    skipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == u'(') {
+        ++pos;
+        const QString fn = name.toUpper();
+        int result = -1;
+        if (fn == u"SUM") {
+            const int field = parsePrimary(e, text, pos, depth);
+            if (e.nodes[static_cast<size_t>(field)].op != Node::Field)
+                throw CompileError(QStringLiteral("SUM needs a field in %1 in the report %2.").arg(text, reportName));
+            const Node f = e.nodes[static_cast<size_t>(field)];
+            double total = 0;
+            for (const auto &row : dataSets[static_cast<size_t>(f.dataSet)].rows.rows) {
+                const QVariant &v = row[f.column];
+                if (!v.isNull())
+                    total += v.toDouble();
+            }
+            Node n;
+            n.value = total;
+            result = addNode(e, n);
+        } else if (fn == u"TRIM") {
+            Node n;
+            n.op = Node::Trim;
+            n.a = parseExpression(e, text, pos, depth);
+            result = addNode(e, n);
+        } else {
+            throw CompileError(QStringLiteral("Unknown function %1 in the report %2.").arg(name, reportName));
+        }
+        skipBlanks(text, pos);
+        if (pos >= text.size() || text[pos] != u')')
+            throw CompileError(QStringLiteral("Missing ')' in %1 in the report %2.").arg(text, reportName));
+        ++pos;
+        return result;
+    }
+    if (pos < text.size() && text[pos] == u'.') {
+        ++pos;
+        skipBlanks(text, pos);
+        const QString column = pos < text.size() && text[pos] == u'"' ? readQuoted(text, pos, u'"') : readName(text, pos);
+        const int ds = dataSetIndex(name);
+        if (ds < 0)
+            throw CompileError(QStringLiteral("Unknown dataset \"%1\" in the report %2.").arg(name, reportName));
+        const int col = dataSets[static_cast<size_t>(ds)].rows.columnIndex(column);
+        if (col < 0)
+            throw CompileError(
+                QStringLiteral("The dataset \"%1\" has no field \"%2\" (report %3).").arg(name, column, reportName));
+        Node n;
+        n.op = Node::Field;
+        n.dataSet = ds;
+        n.column = col;
+        return addNode(e, n);
+    }
+    Node n;
+    if (name.compare(u"Date", Qt::CaseInsensitive) == 0) {
+        n.value = printDate;
+    } else if (name.compare(u"Time", Qt::CaseInsensitive) == 0) {
+        n.value = printTime;
+    } else if (name.compare(u"Page#", Qt::CaseInsensitive) == 0) {
+        n.op = Node::Page;
+    } else {
+        if (depth >= kMaxVariableDepth)
+            throw CompileError(QStringLiteral("The variable \"%1\" refers to itself (report %2).").arg(name, reportName));
+        const QString definition = variableText(name);
+        qsizetype vpos = 0;
+        const int root = parseExpression(e, definition, vpos, depth + 1);
+        skipBlanks(definition, vpos);
+        if (vpos != definition.size())
+            throw CompileError(QStringLiteral("The variable \"%1\" holds an unreadable value.").arg(name));
+        return root;
+    }
+    return addNode(e, n);
+}
+
+int TReport::Impl::parseTerm(Expr &e, const QString &text, qsizetype &pos, int depth)
+{
+    skipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == u'-') {
+        ++pos;
+        Node n;
+        n.op = Node::Neg;
+        n.a = parseTerm(e, text, pos, depth);
+        return addNode(e, n);
+    }
+    return parsePrimary(e, text, pos, depth);
+}
+
+int TReport::Impl::parseExpression(Expr &e, const QString &text, qsizetype &pos, int depth)
+{
+    int left = parseTerm(e, text, pos, depth);
+    for (;;) {
+        skipBlanks(text, pos);
+        if (pos >= text.size() || (text[pos] != u'+' && text[pos] != u'-'))
+            return left;
+        Node n;
+        n.op = text[pos] == u'+' ? Node::Add : Node::Sub;
+        ++pos;
+        n.a = left;
+        n.b = parseTerm(e, text, pos, depth);
+        left = addNode(e, n);
+    }
+}
+
+bool TReport::Impl::isConstant(const Expr &e, int node) const
+{
+    const Node &n = e.nodes[static_cast<size_t>(node)];
+    switch (n.op) {
+    case Node::Const:
+        return true;
+    case Node::Field:
+    case Node::Page:
+        return false;
+    case Node::Add:
+    case Node::Sub:
+        return isConstant(e, n.a) && isConstant(e, n.b);
+    case Node::Neg:
+    case Node::Trim:
+        return isConstant(e, n.a);
+    }
+    return false;
+}
+
+int TReport::Impl::compileExpression(const QString &text, int depth)
+{
+    Expr e;
+    qsizetype pos = 0;
+    e.root = parseExpression(e, text, pos, depth);
+    skipBlanks(text, pos);
+    if (pos != text.size())
+        throw CompileError(QStringLiteral("Cannot read the expression [%1] in the report %2.").arg(text, reportName));
+    exprs.push_back(std::move(e));
+    return static_cast<int>(exprs.size() - 1);
+}
+
+QVariant TReport::Impl::eval(const Expr &e, int node) const
+{
+    const Node &n = e.nodes[static_cast<size_t>(node)];
+    switch (n.op) {
+    case Node::Const:
+        return n.value;
+    case Node::Field: {
+        const DataSet &ds = dataSets[static_cast<size_t>(n.dataSet)];
+        if (ds.current < 0 || ds.current >= ds.rows.rows.size())
+            return {};
+        return ds.rows.rows[ds.current][n.column];
+    }
+    case Node::Page:
+        return currentPage;
+    case Node::Add:
+    case Node::Sub: {
+        const QVariant a = eval(e, n.a);
+        const QVariant b = eval(e, n.b);
+        const bool numeric = (a.isNull() || isNumber(a)) && (b.isNull() || isNumber(b));
+        if (n.op == Node::Add && !numeric)
+            return formatValue(a, {}) + formatValue(b, {});
+        return n.op == Node::Add ? a.toDouble() + b.toDouble() : a.toDouble() - b.toDouble();
+    }
+    case Node::Neg: {
+        const QVariant a = eval(e, n.a);
+        return a.isNull() ? QVariant() : QVariant(-a.toDouble());
+    }
+    case Node::Trim:
+        return formatValue(eval(e, n.a), {}).trimmed();
+    }
+    return {};
+}
+
+void TReport::Impl::compileItem(const TReportItem &item, CompiledItem &out, const QString &family)
+{
+    out.source = &item;
+    out.rect = toUnits(item.rect);
+    if (item.kind == TReportItem::Picture) {
+        out.picture = compileExpression(item.text, 0);
+        return;
+    }
+    if (item.kind != TReportItem::Text)
+        return;
+    out.font = fontFor(item.fontSize, item.isBold, family);
+    const QString &text = item.text;
+    QString literal;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] != u'[') {
+            literal += text[pos++];
+            continue;
+        }
+        const qsizetype close = text.indexOf(u']', pos);
+        if (close < 0)
+            throw CompileError(QStringLiteral("Missing ']' in \"%1\" in the report %2.").arg(text, reportName));
+        const int expr = compileExpression(text.mid(pos + 1, close - pos - 1), 0);
+        const Expr &e = exprs[static_cast<size_t>(expr)];
+        if (isConstant(e, e.root)) {
+            literal += formatValue(eval(e, e.root), item.displayFormat);
+            exprs.pop_back();
+        } else {
+            if (!literal.isEmpty())
+                out.segments.push_back({literal, -1});
+            literal.clear();
+            out.segments.push_back({QString(), expr});
+        }
+        pos = close + 1;
+    }
+    if (!literal.isEmpty())
+        out.segments.push_back({literal, -1});
+    out.constant = true;
+    for (const Segment &s : out.segments)
+        out.constant = out.constant && s.expr < 0;
+    if (out.constant)
+        out.constantText = out.segments.empty() ? QString() : out.segments.front().literal;
+}
+
+std::unique_ptr<CompiledBand> TReport::Impl::compileBand(const TReportBand &band, const QString &family)
+{
+    auto out = std::make_unique<CompiledBand>();
+    out->source = &band;
+    out->height = band.height * kUnitsPerMm;
+    if (band.kind == TReportBandKind::MasterData) {
+        out->dataSet = dataSetIndex(band.dataSet);
+        if (out->dataSet < 0)
+            throw CompileError(QStringLiteral("Unknown dataset \"%1\" in the report %2.").arg(band.dataSet, reportName));
+    }
+    out->keepWithNext = band.kind == TReportBandKind::Header;
+    out->items.resize(static_cast<size_t>(band.items.size()));
+    for (qsizetype i = 0; i < band.items.size(); ++i)
+        compileItem(band.items[i], out->items[static_cast<size_t>(i)], family);
+    return out;
+}
+
+bool TReport::prepare(QString &error)
+{
+    d->prepared = false;
+    d->exprs.clear();
+    d->fonts.clear();
+    d->title.reset();
+    d->pageHeader.reset();
+    d->pageFooter.reset();
+    d->body.clear();
+    d->pageStarts.clear();
+    d->images.clear();
+    d->reportName = m_name;
+    try {
+        for (auto &ds : d->dataSets) {
+            if (ds.query) {
+                ds.query->open();
+                ds.rows = ds.query->takeRows();
+                ds.query->close();
+            }
+            ds.current = 0;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        d->printDate = now.date();
+        d->printTime = now.time();
+        for (const auto &band : d->bands) {
+            std::unique_ptr<CompiledBand> compiled = d->compileBand(*band, fontFamily);
+            switch (band->kind) {
+            case TReportBandKind::ReportTitle:
+                d->title = std::move(compiled);
+                break;
+            case TReportBandKind::PageHeader:
+                d->pageHeader = std::move(compiled);
+                break;
+            case TReportBandKind::PageFooter:
+                d->pageFooter = std::move(compiled);
+                break;
+            default:
+                d->body.push_back(std::move(*compiled));
+                break;
+            }
+        }
+    } catch (const DbError &e) {
+        error = e.text();
+        return false;
+    } catch (const CompileError &e) {
+        error = e.message;
+        return false;
+    }
+
+    const QSizeF printable = printableSizeMm();
+    d->printableWidth = printable.width() * kUnitsPerMm;
+    d->printableHeight = printable.height() * kUnitsPerMm;
+    Cursor c;
+    d->normalize(c);
+    int page = 0;
+    do {
+        d->pageStarts.push_back(c);
+        c = d->layoutPage(page++, c, nullptr);
+    } while (c.body < static_cast<int>(d->body.size()));
+    for (auto &ds : d->dataSets)
+        ds.current = 0;
+    d->prepared = true;
+    return true;
+}
+
+bool TReport::isPrepared() const
+{
+    return d->prepared;
+}
+
+const RowSet *TReport::dataSetRows(const QString &name) const
+{
+    const int index = d->dataSetIndex(name);
+    return index < 0 ? nullptr : &d->dataSets[static_cast<size_t>(index)].rows;
+}
+
+int TReport::pageCount() const
+{
+    return static_cast<int>(d->pageStarts.size());
+}
+
+QSizeF TReport::pageSizeMm() const
+{
+    return pageSize.size(QPageSize::Millimeter);
+}
+
+QSizeF TReport::printableSizeMm() const
+{
+    const QSizeF page = pageSizeMm();
+    return {page.width() - margins.left() - margins.right(), page.height() - margins.top() - margins.bottom()};
+}
+
+int TReport::Impl::rowsOf(const CompiledBand &band) const
+{
+    return band.dataSet < 0 ? 1 : static_cast<int>(dataSets[static_cast<size_t>(band.dataSet)].rows.rows.size());
+}
+
+void TReport::Impl::normalize(Cursor &c) const
+{
+    while (c.body < static_cast<int>(body.size()) && c.row >= rowsOf(body[static_cast<size_t>(c.body)])) {
+        ++c.body;
+        c.row = 0;
+    }
+}
+
+// Lays out one page from `start` and returns where the next page starts;
+// paints it as well when a painter is given.
+Cursor TReport::Impl::layoutPage(int page, Cursor start, QPainter *painter)
+{
+    currentPage = page + 1;
+    double y = 0;
+    if (page == 0 && title) {
+        if (painter)
+            paintBand(*painter, *title, y);
+        y += title->height;
+    }
+    if (pageHeader) {
+        if (painter)
+            paintBand(*painter, *pageHeader, y);
+        y += pageHeader->height;
+    }
+    const double limit = printableHeight - (pageFooter ? pageFooter->height : 0);
+    const double top = y;
+    Cursor c = start;
+    normalize(c);
+    while (c.body < static_cast<int>(body.size())) {
+        const CompiledBand &band = body[static_cast<size_t>(c.body)];
+        double need = band.height;
+        if (band.keepWithNext && c.body + 1 < static_cast<int>(body.size())
+            && rowsOf(body[static_cast<size_t>(c.body) + 1]) > 0)
+            need += body[static_cast<size_t>(c.body) + 1].height;
+        // A band taller than a page still prints, alone on its page.
+        if (y + need > limit + kEpsilon && y > top + kEpsilon)
+            break;
+        if (painter) {
+            if (band.dataSet >= 0)
+                dataSets[static_cast<size_t>(band.dataSet)].current = c.row;
+            paintBand(*painter, band, y);
+        }
+        y += band.height;
+        ++c.row;
+        normalize(c);
+    }
+    if (pageFooter && painter)
+        paintBand(*painter, *pageFooter, printableHeight - pageFooter->height);
+    return c;
+}
+
+QString TReport::Impl::itemText(const CompiledItem &item) const
+{
+    if (item.constant)
+        return item.constantText;
+    QString text;
+    for (const Segment &s : item.segments)
+        text += s.expr < 0 ? s.literal : formatValue(evalExpr(s.expr), item.source->displayFormat);
+    return text;
+}
+
+const QImage *TReport::Impl::image(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return nullptr;
+    auto it = images.find(data);
+    if (it == images.end()) {
+        QImage decoded;
+        decoded.loadFromData(data);
+        it = images.insert(data, decoded);
+    }
+    return it->isNull() ? nullptr : &*it;
+}
+
+void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
+{
+    const TReportItem &src = *item.source;
+    const QRectF box = item.rect.translated(0, y);
+    if (src.fillColor.isValid())
+        p.fillRect(box, src.fillColor);
+    QString text = itemText(item);
+    if (text.isEmpty())
+        return;
+    const FontInfo &font = fonts[static_cast<size_t>(item.font)];
+    const QFontMetricsF &fm = font.metrics;
+    const double room = box.width() - 2 * kGapX;
+    double width = fm.horizontalAdvance(text);
+    if (width > room) {
+        text = fm.elidedText(text, Qt::ElideRight, room);
+        width = fm.horizontalAdvance(text);
+    }
+    double x = box.left() + kGapX;
+    if (src.alignment & Qt::AlignRight)
+        x = box.right() - kGapX - width;
+    else if (src.alignment & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    double baseline = box.top() + kGapY + fm.ascent();
+    if (src.alignment & Qt::AlignBottom)
+        baseline = box.bottom() - kGapY - fm.descent();
+    else if (src.alignment & Qt::AlignVCenter)
+        baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
+    p.setFont(font.font);
+    p.setPen(src.textColor);
+    p.drawText(QPointF(x, baseline), text);
+}
+
+void TReport::Impl::paintBand(QPainter &p, const CompiledBand &band, double y)
+{
+    for (const CompiledItem &item : band.items) {
+        switch (item.source->kind) {
+        case TReportItem::Text:
+            paintText(p, item, y);
+            break;
+        case TReportItem::Rule:
+            p.fillRect(item.rect.translated(0, y), item.source->fillColor);
+            break;
+        case TReportItem::Picture:
+            if (const QImage *img = image(evalExpr(item.picture).toByteArray()))
+                p.drawImage(item.rect.translated(0, y), *img);
+            break;
+        }
+    }
+}
+
+void TReport::renderPage(QPainter &painter, int page, double pixelsPerMm) const
+{
+    if (!d->prepared || page < 0 || page >= pageCount())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.scale(pixelsPerMm / kUnitsPerMm, pixelsPerMm / kUnitsPerMm);
+    d->layoutPage(page, d->pageStarts[static_cast<size_t>(page)], &painter);
+    painter.restore();
+}
+
+bool TReport::print(QPagedPaintDevice &device, int first, int last) const
+{
+    if (!d->prepared)
+        return false;
+    if (last < 0 || last > pageCount())
+        last = pageCount();
+    first = std::max(first, 1);
+    device.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double pixelsPerMm = device.logicalDpiX() / 25.4;
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            device.newPage();
+        renderPage(painter, page - 1, pixelsPerMm);
+    }
+    return painter.end();
+}
+
+bool TReport::exportPdf(const QString &fileName, QString &error) const
+{
+    QPdfWriter writer(fileName);
+    writer.setTitle(m_title);
+    writer.setCreator(QStringLiteral("Quorbel"));
+    if (!print(writer)) {
+        error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
+        return false;
+    }
+    return true;
+}
+
+bool ShowReport(TReport &report, QWidget *parent)
+{
+    QString error;
+    if (!report.prepare(error)) {
+        ShowError(ReportErrorText(error));
+        return false;
+    }
+    TReportPreview preview(report, parent);
+    preview.exec();
+    return true;
+}

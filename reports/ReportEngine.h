@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Db.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+class QWidget;
+
+// A small band report engine. A layout is a list of bands holding items
+// placed in millimetres from the band's top-left corner. Texts carry
+// [expressions]: variables, Date, Time, Page#, fields written as
+// DataSet."FIELD", SUM(DataSet."FIELD"), TRIM(...), quoted 'text', numbers,
+// joined with + and -. Numbers can take a display format: "%2.2m" money in
+// the locale's currency format, "%2.2n" a number with thousands separators,
+// "%2.2f" a plain fixed number (the digit after the dot is the decimals).
+
+enum class TReportBandKind {
+    ReportTitle,   // once, at the top of the first page
+    PageHeader,    // top of every page
+    Header,        // once, kept on the page of the band after it
+    MasterData,    // once per row of its dataset
+    Footer,        // once
+    ReportSummary, // once, at the end
+    PageFooter,    // bottom of every page
+};
+
+struct TReportItem
+{
+    enum Kind { Text, Rule, Picture };
+
+    Kind kind = Text;
+    QRectF rect;  // mm, from the band's top-left
+    QString text; // Text: literal text with [expressions]; Picture: an expression giving the image data
+    double fontSize = 10;
+    bool isBold = false;
+    QColor textColor = Qt::black;
+    QColor fillColor; // Text: background when valid; Rule: the rule's colour
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    QString displayFormat;
+
+    TReportItem &size(double points) { fontSize = points; return *this; }
+    TReportItem &bold() { isBold = true; return *this; }
+    TReportItem &color(const QColor &c) { textColor = c; return *this; }
+    TReportItem &fill(const QColor &c) { fillColor = c; return *this; }
+    TReportItem &align(Qt::Alignment a) { alignment = a; return *this; }
+    TReportItem &format(const QString &f) { displayFormat = f; return *this; }
+};
+
+struct TReportBand
+{
+    TReportBandKind kind = TReportBandKind::MasterData;
+    double height = 0; // mm
+    QString dataSet;   // MasterData only
+    QList<TReportItem> items;
+
+    TReportItem &addText(const QRectF &mm, const QString &text);
+    // A horizontal rule: `thickness` mm high from `y`.
+    TReportItem &addRule(double x, double y, double width, double thickness, const QColor &color = Qt::black);
+    // An image decoded from the value of `expression`, stretched into the box.
+    TReportItem &addPicture(const QRectF &mm, const QString &expression);
+};
+
+class TReport
+{
+public:
+    explicit TReport(const QString &name, const QString &title);
+    ~TReport();
+    TReport(const TReport &) = delete;
+    TReport &operator=(const TReport &) = delete;
+
+    QString name() const { return m_name; }
+    QString title() const { return m_title; }
+
+    QPageSize pageSize = QPageSize(QPageSize::Letter);
+    QMarginsF margins = QMarginsF(10, 10, 10, 10); // mm
+    QString fontFamily = QStringLiteral("Arial");
+
+    // Bands print in the order they are added (title, headers and footers
+    // of pages find their place by kind).
+    TReportBand &addBand(TReportBandKind kind, double heightMm, const QString &dataSet = {});
+
+    // A variable holds an expression, e.g. "'2024-01-31'" for that text.
+    void setVariable(const QString &name, const QString &expression);
+    // The query is opened when the report is prepared.
+    void setDataSet(const QString &name, std::unique_ptr<Query> query);
+    void setDataSet(const QString &name, RowSet rows);
+
+    // Opens the datasets, reads the layout and lays the pages out. On false
+    // `error` says why (a database error, or a layout that cannot be read).
+    bool prepare(QString &error);
+    bool isPrepared() const;
+    // The rows of a dataset as prepared; nullptr for an unknown name.
+    const RowSet *dataSetRows(const QString &name) const;
+
+    int pageCount() const;
+    QSizeF pageSizeMm() const;      // the whole sheet
+    QSizeF printableSizeMm() const; // inside the margins
+
+    // Paints one page (0-based) with its origin at the top-left corner of
+    // the printable area, `pixelsPerMm` device pixels to the millimetre.
+    void renderPage(QPainter &painter, int page, double pixelsPerMm) const;
+
+    // Pages `first` to `last` (1-based, inclusive) onto a printer or PDF
+    // writer; the device's page layout is set here.
+    bool print(QPagedPaintDevice &device, int first = 1, int last = -1) const;
+    bool exportPdf(const QString &fileName, QString &error) const;
+
+    struct Impl;
+
+private:
+    QString m_name;
+    QString m_title;
+    std::unique_ptr<Impl> d;
+};
+
+// Formats a number with a display format ("%2.2m", "%2.2n", "%2.2f") in the
+// default locale; any other format gives the number as the locale writes it.
+QString FormatReportNumber(double value, const QString &displayFormat);
+
+// Prepares the report and shows it in the modal preview. A failure while
+// preparing shows an error message listing the error and no preview.
+// Returns true when the preview was shown.
+bool ShowReport(TReport &report, QWidget *parent);
+
+// The text of the error message ShowReport shows for a failed preparation.
+QString ReportErrorText(const QString &error);

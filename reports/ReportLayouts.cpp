@@ -1,0 +1,176 @@
+#include "ReportLayouts.h"
+
+namespace {
+
+constexpr double kWidth = 195.9; // usable width between the margins
+const QColor kGrey(0x80, 0x80, 0x80);
+const QColor kLightGrey(0xC0, 0xC0, 0xC0);
+const QString kMoney = QStringLiteral("%2.2m");
+const QString kNumber = QStringLiteral("%2.2n");
+
+void addTitleBar(TReportBand &band, double y, const QString &text)
+{
+    band.addText(QRectF(0, y, kWidth, 6), text).size(12).bold().color(Qt::white).fill(kGrey).align(Qt::AlignCenter);
+}
+
+void addPeriodLine(TReportBand &band, double y)
+{
+    band.addText(QRectF(0, y, kWidth, 5), QStringLiteral("For [FromDate] to [ToDate]")).bold().align(Qt::AlignCenter);
+}
+
+// A 0.5 mm rule with the printing date and time at the left and the page
+// number at the right.
+void addPageFooter(TReport &report, const QColor &ruleAndDate)
+{
+    TReportBand &band = report.addBand(TReportBandKind::PageFooter, 7);
+    band.addRule(0, 0, kWidth, 0.5, ruleAndDate);
+    band.addText(QRectF(0, 1.5, 100, 5), QStringLiteral("[Date] [Time]")).color(ruleAndDate);
+    band.addText(QRectF(kWidth - 20, 1.5, 20, 5), QStringLiteral("Page [Page#]")).align(Qt::AlignRight | Qt::AlignTop);
+}
+
+struct Column
+{
+    double x;
+    double width;
+    const char *caption;
+};
+
+void addCaptions(TReport &report, const QList<Column> &columns)
+{
+    TReportBand &band = report.addBand(TReportBandKind::PageHeader, 6);
+    for (const Column &c : columns)
+        band.addText(QRectF(c.x, 0, c.width, 5), QString::fromLatin1(c.caption)).bold();
+    band.addRule(0, 5.5, kWidth, 0.5);
+}
+
+QString field(const char *dataSet, const char *name)
+{
+    return QStringLiteral("[%1.\"%2\"]").arg(QLatin1String(dataSet), QLatin1String(name));
+}
+
+struct IncExpLayout
+{
+    const char *name;
+    const char *title;
+    double titleHeight;
+    double periodY;
+    const char *incomings;
+    const char *expenses;
+    const char *nameField;
+    const char *totalField;
+    double gapBeforeSummary;
+};
+
+void addListHeader(TReport &report, const QString &caption)
+{
+    TReportBand &band = report.addBand(TReportBandKind::Header, 16);
+    band.addText(QRectF(0, 0, kWidth, 10), caption).size(20).align(Qt::AlignLeft | Qt::AlignVCenter);
+    band.addRule(0, 9.5, kWidth, 0.5);
+    band.addText(QRectF(0, 10, 120.2, 6), QStringLiteral("Source")).bold().align(Qt::AlignRight | Qt::AlignVCenter);
+    band.addText(QRectF(120.0, 10, 75.8, 6), QStringLiteral("Amount")).bold().align(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void addListData(TReport &report, const IncExpLayout &l, const char *dataSet)
+{
+    TReportBand &band = report.addBand(TReportBandKind::MasterData, 5, QString::fromLatin1(dataSet));
+    band.addText(QRectF(0, 0, 120.2, 5), field(dataSet, l.nameField)).align(Qt::AlignRight | Qt::AlignTop);
+    band.addText(QRectF(120.0, 0, 75.8, 5), field(dataSet, l.totalField))
+        .align(Qt::AlignRight | Qt::AlignTop)
+        .format(kNumber);
+}
+
+std::unique_ptr<TReport> incExpReport(const IncExpLayout &l)
+{
+    auto report = std::make_unique<TReport>(QString::fromLatin1(l.name), QString::fromLatin1(l.title));
+    TReportBand &title = report->addBand(TReportBandKind::ReportTitle, l.titleHeight);
+    addTitleBar(title, 0, QString::fromLatin1(l.title));
+    addPeriodLine(title, l.periodY);
+
+    addListHeader(*report, QStringLiteral("Incomings"));
+    addListData(*report, l, l.incomings);
+    addListHeader(*report, QStringLiteral("Expenses"));
+    addListData(*report, l, l.expenses);
+    report->addBand(TReportBandKind::Footer, l.gapBeforeSummary);
+
+    const QString incomings = QStringLiteral("SUM(%1.\"%2\")").arg(QLatin1String(l.incomings), QLatin1String(l.totalField));
+    const QString expenses = QStringLiteral("SUM(%1.\"%2\")").arg(QLatin1String(l.expenses), QLatin1String(l.totalField));
+    TReportBand &summary = report->addBand(TReportBandKind::ReportSummary, 30);
+    const Qt::Alignment label = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment value = Qt::AlignRight | Qt::AlignVCenter;
+    summary.addText(QRectF(0, 0, 119.9, 10), QStringLiteral("Total Incomings")).size(20).align(label);
+    summary.addText(QRectF(120.0, 0, 75.9, 10), QLatin1Char('[') + incomings + QLatin1Char(']')).size(20).align(value).format(kNumber);
+    summary.addRule(120.0, 0, 75.9, 0.3);
+    summary.addRule(120.0, 9.7, 75.9, 0.3);
+    summary.addText(QRectF(0, 10, 119.9, 10), QStringLiteral("Total Expenses")).size(20).align(label);
+    summary.addText(QRectF(120.0, 10, 75.9, 10), QLatin1Char('[') + expenses + QLatin1Char(']')).size(20).align(value).format(kNumber);
+    summary.addRule(120.0, 19.7, 75.9, 0.3);
+    summary.addText(QRectF(0, 20, 119.9, 10), QStringLiteral("Profit")).size(20).align(label);
+    summary.addText(QRectF(120.0, 20, 75.9, 10), QStringLiteral("[%1 - %2]").arg(incomings, expenses))
+        .size(20)
+        .align(value)
+        .format(kNumber);
+    summary.addRule(120.0, 29.0, 75.9, 0.3);
+    summary.addRule(120.0, 29.7, 75.9, 0.3);
+
+    addPageFooter(*report, Qt::black);
+    return report;
+}
+
+} // namespace
+
+std::unique_ptr<TReport> AccSmryReport()
+{
+    auto report = std::make_unique<TReport>(QStringLiteral("AccSmryReport"), QStringLiteral("Accounts Summary"));
+    addTitleBar(report->addBand(TReportBandKind::ReportTitle, 12), 0, QStringLiteral("Accounts Summary"));
+    addCaptions(*report, {{0, 10.2, "ID"}, {10.0, 40.2, "Name"}, {60.2, 29.7, "Type"}, {100.6, 29.4, "Status"},
+                          {139.9, 55.7, "Balance"}});
+
+    TReportBand &data = report->addBand(TReportBandKind::MasterData, 5, QStringLiteral("AccDataDS"));
+    data.addText(QRectF(0, 0, 10.2, 5), field("AccDataDS", "ACC_ID")).align(Qt::AlignLeft | Qt::AlignVCenter);
+    data.addText(QRectF(10.0, 0, 40.2, 5), field("AccDataDS", "ACC_NAME"));
+    data.addText(QRectF(60.2, 0, 29.7, 5), field("AccDataDS", "ACC_TYPE"));
+    data.addText(QRectF(100.6, 0, 29.4, 5), field("AccDataDS", "ACC_STATUS"));
+    data.addText(QRectF(139.9, 0, 55.7, 5), field("AccDataDS", "ACC_BALANCE")).format(kMoney);
+
+    addPageFooter(*report, Qt::black);
+    return report;
+}
+
+std::unique_ptr<TReport> TransSmryReport()
+{
+    auto report =
+        std::make_unique<TReport>(QStringLiteral("TransSmryReport"), QStringLiteral("Transactions Summary Report"));
+    TReportBand &title = report->addBand(TReportBandKind::ReportTitle, 22);
+    addTitleBar(title, 1, QStringLiteral("Transactions Summary Report"));
+    addPeriodLine(title, 12);
+
+    addCaptions(*report, {{0, 33.8, "Category"}, {34.3, 28.8, "Invoice No."}, {63.9, 28.8, "Date"},
+                          {92.9, 28.8, "From Account"}, {121.5, 28.8, "To Account"}, {150.8, 28.8, "Amount"},
+                          {179.7, 15.9, "Tax"}});
+
+    TReportBand &data = report->addBand(TReportBandKind::MasterData, 10, QStringLiteral("TransSmryDS"));
+    const double y = 2.5;
+    data.addPicture(QRectF(0, y, 5, 5), QStringLiteral("TransSmryDS.\"ICON\""));
+    data.addText(QRectF(5.0, y, 28.7, 5), field("TransSmryDS", "CATEGORY_TEXT"));
+    data.addText(QRectF(34.3, y, 28.8, 5), field("TransSmryDS", "INVOICE_NO")).align(Qt::AlignHCenter | Qt::AlignTop);
+    data.addText(QRectF(63.9, y, 28.8, 5), field("TransSmryDS", "JOURNAL_DATE"));
+    data.addText(QRectF(92.9, y, 28.8, 5), QStringLiteral("[TRIM(TransSmryDS.\"FROMACCOUNT\")]"));
+    data.addText(QRectF(121.5, y, 28.8, 5), field("TransSmryDS", "TOACCOUNT"));
+    data.addText(QRectF(150.8, y, 28.8, 5), field("TransSmryDS", "AMOUNT")).format(kMoney);
+    data.addText(QRectF(179.7, y, 15.9, 5), field("TransSmryDS", "VAT") + QLatin1Char('%'));
+
+    addPageFooter(*report, kLightGrey);
+    return report;
+}
+
+std::unique_ptr<TReport> IncExpCompByAccReport()
+{
+    return incExpReport({"IncExpCompByAccReport", "Incomings and Expenses", 23, 12, "DSAccIncomings", "DSAccExpenses",
+                         "AccName", "AccTotalValue", 10});
+}
+
+std::unique_ptr<TReport> IncExpCompByCatReport()
+{
+    return incExpReport({"IncExpCompByCatReport", "Incomings And Expenses", 25, 13, "DSCatIncomings", "DSCatExpenses",
+                         "CategoryName", "CatTotal", 5});
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ReportEngine.h"
+
+#include <memory>
+
+// The designed reports: US Letter, portrait, 10 mm margins, Arial; item
+// places in millimetres from the left margin. Each call builds a fresh
+// layout, so every showing prepares from scratch.
+
+// Dataset AccDataDS.
+std::unique_ptr<TReport> AccSmryReport();
+// Dataset TransSmryDS; variables FromDate, ToDate.
+std::unique_ptr<TReport> TransSmryReport();
+// Datasets DSAccIncomings, DSAccExpenses; variables FromDate, ToDate.
+std::unique_ptr<TReport> IncExpCompByAccReport();
+// Datasets DSCatIncomings, DSCatExpenses; variables FromDate, ToDate.
+std::unique_ptr<TReport> IncExpCompByCatReport();

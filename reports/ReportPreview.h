@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class TReport;
+class TReportPageView;
+
+// The modal preview of a prepared report: page navigation, zoom, printing
+// and export to PDF. Pages are painted when they are shown, never kept.
+class TReportPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TReportPreview(const TReport &report, QWidget *parent = nullptr);
+
+    const TReport &report() const { return m_report; }
+    int currentPage() const { return m_page; } // 0-based
+    void setCurrentPage(int page);
+
+    QPushButton *btnFirst;
+    QPushButton *btnPrior;
+    QSpinBox *edPage;
+    QLabel *lblPageCount;
+    QPushButton *btnNext;
+    QPushButton *btnLast;
+    QComboBox *coZoom;
+    QPushButton *btnPrint;
+    QPushButton *btnExportPdf;
+    QPushButton *btnClose;
+
+public slots:
+    void btnPrintClick();
+    void btnExportPdfClick();
+    void coZoomChange();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updatePageControls();
+    double pixelsPerMm() const;
+
+    const TReport &m_report;
+    int m_page = 0;
+    QScrollArea *m_scroll;
+    TReportPageView *m_view;
+};

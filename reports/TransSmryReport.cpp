@@ -1,0 +1,229 @@
+#include "TransSmryReport.h"
+
+#include "AppData.h"
+#include "Globals.h"
+#include "Messages.h"
+#include "ReportLayouts.h"
+#include "ReportQueries.h"
+#include "Selectors.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TfrmTransSmryReport *frmTransSmryReport = nullptr;
+
+namespace {
+
+enum Preset { PresetToday, PresetYesterday, PresetLastWeek, PresetLastMonth, PresetLastYear };
+
+QLabel *boldLabel(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QString quotedDate(const QDate &date)
+{
+    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+TfrmTransSmryReport::TfrmTransSmryReport(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmTransSmryReport"));
+    setWindowTitle(QStringLiteral("Transactions Summary Report"));
+    setModal(true);
+
+    coEmployee = new QComboBox(this);
+    coEmployee->setObjectName(QStringLiteral("coEmployee"));
+    lblFilterByDate = boldLabel(QStringLiteral("Filter by Date:"), "lblFilterByDate", this);
+    coDatePresets = new QComboBox(this);
+    coDatePresets->setObjectName(QStringLiteral("coDatePresets"));
+    coDatePresets->addItems({QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("Last Week"),
+                             QStringLiteral("Last Month"), QStringLiteral("Last Year")});
+    auto datePicker = [this](const char *name) {
+        auto *picker = new QDateEdit(QDate::currentDate(), this);
+        picker->setObjectName(QString::fromLatin1(name));
+        picker->setCalendarPopup(true);
+        return picker;
+    };
+    TransSmryFromDate = datePicker("TransSmryFromDate");
+    TransSmryToDate = datePicker("TransSmryToDate");
+    lblOtherFilters = boldLabel(QStringLiteral("Other Filters:"), "lblOtherFilters", this);
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnAccounts = button("btnAccounts", QStringLiteral("Accounts"));
+    btnCategories = button("btnCategories", QStringLiteral("Categories"));
+    btnCategoryTypes = button("btnCategoryTypes", QStringLiteral("Category Types"));
+    btnShowReport = button("btnShowReport", QStringLiteral("&Show Report"));
+    btnShowReport->setDefault(true);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Done by:"), this), 0, 0);
+    grid->addWidget(coEmployee, 0, 1, 1, 3);
+    grid->addWidget(lblFilterByDate, 1, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Date Presets:"), this), 2, 0);
+    grid->addWidget(coDatePresets, 2, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("From:"), this), 3, 0);
+    grid->addWidget(TransSmryFromDate, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("To:"), this), 3, 2);
+    grid->addWidget(TransSmryToDate, 3, 3);
+    grid->addWidget(lblOtherFilters, 4, 0, 1, 4);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(btnAccounts);
+    filters->addWidget(btnCategories);
+    filters->addWidget(btnCategoryTypes);
+    grid->addLayout(filters, 5, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(12);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnShowReport);
+    layout->addLayout(bottom);
+
+    coEmployee->addItem(AllUsersItem);
+    try {
+        coEmployee->addItems(UserNames(AppData->SQLConnection));
+    } catch (const DbError &e) {
+        ShowError(e.text());
+    }
+    coEmployee->setCurrentIndex(0);
+
+    connect(coDatePresets, &QComboBox::currentIndexChanged, this, &TfrmTransSmryReport::coDatePresetsChange);
+    connect(TransSmryFromDate, &QDateEdit::dateChanged, this, &TfrmTransSmryReport::TransSmryFromDateChange);
+    connect(TransSmryToDate, &QDateEdit::dateChanged, this, &TfrmTransSmryReport::TransSmryToDateChange);
+    connect(btnAccounts, &QPushButton::clicked, this, &TfrmTransSmryReport::btnAccountsClick);
+    connect(btnCategories, &QPushButton::clicked, this, &TfrmTransSmryReport::btnCategoriesClick);
+    connect(btnCategoryTypes, &QPushButton::clicked, this, &TfrmTransSmryReport::btnCategoryTypesClick);
+    connect(btnShowReport, &QPushButton::clicked, this, &TfrmTransSmryReport::btnShowReportClick);
+}
+
+void TfrmTransSmryReport::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmTransSmryReport::FormShow()
+{
+    {
+        const QSignalBlocker block(coDatePresets);
+        coDatePresets->setCurrentIndex(PresetToday);
+    }
+    coDatePresetsChange();
+    try {
+        Categories = AllCategoryIds(AppData->SQLConnection);
+        Category_Types = AllCategoryTypeIds(AppData->SQLConnection);
+        SelAccounts = ShownAccountIds(AppData->SQLConnection);
+    } catch (const DbError &e) {
+        ShowError(e.text());
+    }
+}
+
+void TfrmTransSmryReport::coDatePresetsChange()
+{
+    const QDate today = QDate::currentDate();
+    QDate from = today;
+    QDate to = today;
+    switch (coDatePresets->currentIndex()) {
+    case PresetToday:
+        break;
+    case PresetYesterday:
+        from = to = today.addDays(-1);
+        break;
+    case PresetLastWeek:
+        from = today.addDays(-7);
+        break;
+    case PresetLastMonth:
+        from = today.addDays(-30);
+        break;
+    case PresetLastYear:
+        from = today.addDays(-365);
+        break;
+    default:
+        return; // no preset chosen
+    }
+    FilterControlsUpdating = true;
+    TransSmryFromDate->setDate(from);
+    TransSmryToDate->setDate(to);
+    FilterControlsUpdating = false;
+}
+
+void TfrmTransSmryReport::TransSmryFromDateChange()
+{
+    if (FilterControlsUpdating)
+        return;
+    coDatePresets->setCurrentIndex(-1);
+}
+
+void TfrmTransSmryReport::TransSmryToDateChange()
+{
+    if (FilterControlsUpdating)
+        return;
+    coDatePresets->setCurrentIndex(-1);
+}
+
+void TfrmTransSmryReport::btnAccountsClick()
+{
+    QStringList ids = SelAccounts;
+    if (RunAccountsSelector(ids, true, true))
+        SelAccounts = ids;
+}
+
+void TfrmTransSmryReport::btnCategoriesClick()
+{
+    QStringList ids = Categories;
+    if (RunCategorySelector(ids, true, true))
+        Categories = ids;
+}
+
+void TfrmTransSmryReport::btnCategoryTypesClick()
+{
+    QStringList ids = Category_Types;
+    if (RunCategoryTypeSelector(ids, true, true))
+        Category_Types = ids;
+}
+
+void TfrmTransSmryReport::btnShowReportClick()
+{
+    auto report = TransSmryReport();
+    report->setVariable(QStringLiteral("FromDate"), quotedDate(TransSmryFromDate->date()));
+    report->setVariable(QStringLiteral("ToDate"), quotedDate(TransSmryToDate->date()));
+    if (SelAccounts.isEmpty() || Categories.isEmpty() || Category_Types.isEmpty()) {
+        ShowError(TransSmryEmptyFilterMessage);
+        return;
+    }
+    TTransSmryFilter filter;
+    filter.FromDate = TransSmryFromDate->date();
+    filter.ToDate = TransSmryToDate->date();
+    filter.SelAccounts = SelAccounts;
+    filter.Categories = Categories;
+    filter.Category_Types = Category_Types;
+    if (coEmployee->currentIndex() > 0)
+        filter.UserName = coEmployee->currentText();
+    report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(AppData->SQLConnection, filter));
+    ShowReport(*report, this);
+    accept();
+}

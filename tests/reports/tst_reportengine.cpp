@@ -1,0 +1,314 @@
+#include "AppData.h"
+#include "ModalDriver.h"
+#include "PageRecorder.h"
+#include "ReportEngine.h"
+#include "ReportPreview.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// A report of `rows` numbered lines: 12 mm title, 6 mm page header, 5 mm
+// lines, 10 mm summary, 7 mm page footer on a Letter page with 10 mm
+// margins (259.4 mm high inside them).
+std::unique_ptr<TReport> numberedReport(int rows)
+{
+    auto report = std::make_unique<TReport>(QStringLiteral("Numbers"), QStringLiteral("Numbers"));
+    report->addBand(TReportBandKind::ReportTitle, 12).addText(QRectF(0, 0, 195.9, 6), QStringLiteral("Title"));
+    report->addBand(TReportBandKind::PageHeader, 6).addText(QRectF(0, 0, 50, 5), QStringLiteral("Caption")).bold();
+    report->addBand(TReportBandKind::MasterData, 5, QStringLiteral("DS"))
+        .addText(QRectF(0, 0, 50, 5), QStringLiteral("[DS.\"N\"]"));
+    report->addBand(TReportBandKind::ReportSummary, 10)
+        .addText(QRectF(0, 0, 100, 10), QStringLiteral("Total [SUM(DS.\"N\")]"));
+    report->addBand(TReportBandKind::PageFooter, 7)
+        .addText(QRectF(175.9, 1.5, 20, 5), QStringLiteral("Page [Page#]"))
+        .align(Qt::AlignRight | Qt::AlignTop);
+    RowSet rs;
+    rs.columns = {QStringLiteral("N")};
+    for (int i = 1; i <= rows; ++i)
+        rs.rows.append({QVariant(i)});
+    report->setDataSet(QStringLiteral("DS"), rs);
+    return report;
+}
+
+// Closes any modal window that shows up while it is alive and remembers it.
+class ModalWatch
+{
+public:
+    ModalWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                seen = true;
+                modal->close();
+            }
+        });
+        m_timer.start(20);
+    }
+    bool seen = false;
+
+private:
+    QTimer m_timer;
+};
+
+int pdfPageCount(const QByteArray &pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+} // namespace
+
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paginatesBands_data();
+    void paginatesBands();
+    void keepsListHeaderWithItsFirstRow();
+    void formatsNumbers_data();
+    void formatsNumbers();
+    void evaluatesExpressions();
+    void refusesUnreadableLayout();
+    void databaseErrorShowsMessageAndNoPreview();
+    void previewNavigatesPages();
+    void exportsMultiPagePdf();
+};
+
+void TestReportEngine::paginatesBands_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("summaryAlone");
+    // Page 1 holds 46 lines, the pages after it 49 each.
+    QTest::newRow("no rows") << 0 << 1 << false;
+    QTest::newRow("summary fits under the last line") << 140 << 3 << false;
+    QTest::newRow("summary moves to a page of its own") << 144 << 4 << true;
+}
+
+void TestReportEngine::paginatesBands()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    QFETCH(bool, summaryAlone);
+    auto report = numberedReport(rows);
+    QString error;
+    QVERIFY2(report->prepare(error), qPrintable(error));
+    QCOMPARE(report->pageCount(), pages);
+
+    PageRecorder rec;
+    int expected = 1;
+    for (int page = 0; page < pages; ++page) {
+        rec.record(*report, page);
+        const QStringList s = rec.strings();
+        QCOMPARE(s.count(QStringLiteral("Title")), page == 0 ? 1 : 0);
+        QCOMPARE(s.count(QStringLiteral("Caption")), 1);
+        QCOMPARE(s.count(QStringLiteral("Page %1").arg(page + 1)), 1);
+        // The caption sits under the title on page 1 and at the top after it.
+        const double captionTop = rec.find(QStringLiteral("Caption"))->mm.y();
+        QVERIFY(page == 0 ? captionTop > 12 && captionTop < 18 : captionTop < 6);
+        // The footer sits at the bottom of the printable area.
+        QVERIFY(rec.find(QStringLiteral("Page %1").arg(page + 1))->mm.y() > 259.4 - 7);
+        double lastLineY = 0;
+        for (const RecordedText &t : rec.texts) {
+            bool isNumber = false;
+            const int n = t.text.toInt(&isNumber);
+            if (!isNumber)
+                continue;
+            QCOMPARE(n, expected++);
+            QVERIFY(t.mm.y() > lastLineY);
+            QVERIFY(t.mm.y() < 259.4 - 7);
+            lastLineY = t.mm.y();
+        }
+        const QString total = QStringLiteral("Total %1").arg(rows * (rows + 1) / 2);
+        const bool last = page == pages - 1;
+        QCOMPARE(s.count(total), last ? 1 : 0);
+        if (last) {
+            QVERIFY(rec.find(total)->mm.y() > lastLineY);
+            QCOMPARE(lastLineY == 0, summaryAlone || rows == 0);
+        }
+    }
+    QCOMPARE(expected, rows + 1);
+}
+
+void TestReportEngine::keepsListHeaderWithItsFirstRow()
+{
+    // After 43 lines 19.4 mm are left on page 1: room for the 16 mm header
+    // but not for the header and its first line.
+    auto report = std::make_unique<TReport>(QStringLiteral("Lists"), QStringLiteral("Lists"));
+    report->addBand(TReportBandKind::ReportTitle, 12);
+    report->addBand(TReportBandKind::PageHeader, 6);
+    report->addBand(TReportBandKind::MasterData, 5, QStringLiteral("A"))
+        .addText(QRectF(0, 0, 50, 5), QStringLiteral("[A.\"N\"]"));
+    report->addBand(TReportBandKind::Header, 16).addText(QRectF(0, 0, 100, 10), QStringLiteral("Second List"));
+    report->addBand(TReportBandKind::MasterData, 5, QStringLiteral("B"))
+        .addText(QRectF(0, 0, 50, 5), QStringLiteral("B[B.\"N\"]"));
+    report->addBand(TReportBandKind::PageFooter, 7);
+    RowSet a;
+    a.columns = {QStringLiteral("N")};
+    for (int i = 1; i <= 43; ++i)
+        a.rows.append({QVariant(i)});
+    RowSet b = a;
+    b.rows.resize(2);
+    report->setDataSet(QStringLiteral("A"), a);
+    report->setDataSet(QStringLiteral("B"), b);
+    QString error;
+    QVERIFY2(report->prepare(error), qPrintable(error));
+    QCOMPARE(report->pageCount(), 2);
+    PageRecorder rec;
+    rec.record(*report, 0);
+    QVERIFY(rec.strings().contains(QStringLiteral("43")));
+    QVERIFY(!rec.strings().contains(QStringLiteral("Second List")));
+    rec.record(*report, 1);
+    QCOMPARE(rec.strings(), (QStringList{QStringLiteral("Second List"), QStringLiteral("B1"), QStringLiteral("B2")}));
+}
+
+void TestReportEngine::formatsNumbers_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QTest::newRow("money") << us << 1234567.891 << "%2.2m" << "$1,234,567.89";
+    QTest::newRow("negative money, system format") << us << -1234.5 << "%2.2m" << "($1,234.50)";
+    QTest::newRow("money, German") << de << -1234.5 << "%2.2m" << "-1.234,50\u00a0€";
+    QTest::newRow("number") << us << 1234567.891 << "%2.2n" << "1,234,567.89";
+    QTest::newRow("number, German") << de << 1234.5 << "%2.2n" << "1.234,50";
+    QTest::newRow("number, C locale keeps separators") << QLocale::c() << 1234.5 << "%2.2n" << "1,234.50";
+    QTest::newRow("rounds to zero without a sign") << us << -0.001 << "%2.2n" << "0.00";
+    QTest::newRow("plain fixed") << us << 1234.5 << "%2.2f" << "1234.50";
+}
+
+void TestReportEngine::formatsNumbers()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QLocale::setDefault(locale);
+    const QString got = FormatReportNumber(value, format);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(QString(got).replace(QChar(0x202f), QChar(0xa0)), text);
+}
+
+void TestReportEngine::evaluatesExpressions()
+{
+    TReport report(QStringLiteral("Expr"), QStringLiteral("Expr"));
+    report.addBand(TReportBandKind::ReportTitle, 10)
+        .addText(QRectF(0, 0, 195.9, 5), QStringLiteral("For [FromDate] to [ToDate]"));
+    TReportBand &data = report.addBand(TReportBandKind::MasterData, 5, QStringLiteral("DS"));
+    data.addText(QRectF(0, 0, 40, 5), QStringLiteral("<[TRIM(DS.\"NAME\")]>"));
+    data.addText(QRectF(40, 0, 40, 5), QStringLiteral("[DS.\"VAT\"]%"));
+    data.addText(QRectF(80, 0, 40, 5), QStringLiteral("[DS.\"AMOUNT\"]")).format(QStringLiteral("%2.2n"));
+    report.addBand(TReportBandKind::ReportSummary, 10)
+        .addText(QRectF(0, 0, 100, 5), QStringLiteral("[SUM(DS.\"AMOUNT\") - SUM(Other.\"AMOUNT\")]"))
+        .format(QStringLiteral("%2.2n"));
+    report.setVariable(QStringLiteral("FromDate"), QStringLiteral("'2024-01-31'"));
+    report.setVariable(QStringLiteral("ToDate"), QStringLiteral("'2024-02-29'"));
+    RowSet ds;
+    ds.columns = {QStringLiteral("NAME"), QStringLiteral("VAT"), QStringLiteral("AMOUNT")};
+    ds.rows = {{QStringLiteral("  Bank  "), 15.0, 1000.5}, {QVariant(), QVariant(), QVariant()}};
+    RowSet other;
+    other.columns = {QStringLiteral("AMOUNT")};
+    other.rows = {{2000.0}, {QVariant()}};
+    report.setDataSet(QStringLiteral("DS"), ds);
+    report.setDataSet(QStringLiteral("Other"), other);
+    QString error;
+    QVERIFY2(report.prepare(error), qPrintable(error));
+    PageRecorder rec;
+    rec.record(report, 0);
+    // A null amount prints nothing; nulls count as zero in the sums.
+    QCOMPARE(rec.strings(), (QStringList{"For 2024-01-31 to 2024-02-29", "<Bank>", "15%", "1,000.50", "<>", "%",
+                                         "-999.50"}));
+}
+
+void TestReportEngine::refusesUnreadableLayout()
+{
+    TReport report(QStringLiteral("Bad"), QStringLiteral("Bad"));
+    report.addBand(TReportBandKind::ReportTitle, 10).addText(QRectF(0, 0, 50, 5), QStringLiteral("[Missing]"));
+    QString error;
+    QVERIFY(!report.prepare(error));
+    QVERIFY2(error.contains(QStringLiteral("Missing")), qPrintable(error));
+}
+
+void TestReportEngine::databaseErrorShowsMessageAndNoPreview()
+{
+    TestBook book;
+    TAppData data;
+    AppData = &data;
+    MessageRecorder messages;
+    auto report = numberedReport(1);
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select NO_SUCH_COLUMN as N from ACCOUNTS"));
+    report->setDataSet(QStringLiteral("DS"), std::move(q));
+    bool shown = true;
+    {
+        ModalWatch watch;
+        shown = ShowReport(*report, nullptr);
+        QVERIFY(!watch.seen);
+    }
+    AppData = nullptr;
+    QVERIFY(!shown);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages[0].kind, MessageKind::Error);
+    QVERIFY(messages.messages[0].text.startsWith(ReportErrorText(QString())));
+    QVERIFY2(messages.messages[0].text.contains(QStringLiteral("NO_SUCH_COLUMN")), qPrintable(messages.messages[0].text));
+}
+
+void TestReportEngine::previewNavigatesPages()
+{
+    auto report = numberedReport(200);
+    int pages = 0;
+    int afterNext = -1;
+    int afterLast = -1;
+    QString countText;
+    WhenModalShown([&](QWidget *w) {
+        auto *preview = qobject_cast<TReportPreview *>(w);
+        QVERIFY(preview);
+        pages = preview->report().pageCount();
+        countText = Child<QLabel>(preview, "lblPageCount")->text();
+        QVERIFY(!Child<QPushButton>(preview, "btnPrior")->isEnabled());
+        Child<QPushButton>(preview, "btnNext")->click();
+        afterNext = preview->currentPage();
+        Child<QPushButton>(preview, "btnLast")->click();
+        afterLast = preview->currentPage();
+        QVERIFY(!Child<QPushButton>(preview, "btnNext")->isEnabled());
+        preview->grab();
+        Child<QPushButton>(preview, "btnClose")->click();
+    });
+    QVERIFY(ShowReport(*report, nullptr));
+    QCOMPARE(pages, 5);
+    QCOMPARE(countText, QStringLiteral("of 5"));
+    QCOMPARE(afterNext, 1);
+    QCOMPARE(afterLast, 4);
+}
+
+void TestReportEngine::exportsMultiPagePdf()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("numbers.pdf"));
+    auto report = numberedReport(200);
+    QString error;
+    QVERIFY(report->prepare(error));
+    QVERIFY2(report->exportPdf(file, error), qPrintable(error));
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+    QCOMPARE(pdfPageCount(bytes), 5);
+
+    QVERIFY(!report->exportPdf(dir.filePath(QStringLiteral("no/such/folder/x.pdf")), error));
+    QVERIFY(error.contains(QStringLiteral("no/such/folder")));
+}
+
+QUORBEL_TEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"
