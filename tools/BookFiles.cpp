@@ -2,7 +2,9 @@
 
 #include "CategoryIcons.h"
 #include "Db.h"
+#include "DemoBook.h"
 #include "Deployment.h"
+#include "Globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +114,7 @@ bool EnsureProgramFiles(const QString &folder, QStringList &report)
     }
     const QString password = ReadDeployment(base).DatabasePassword;
 
-    for (const QString &name : {QStringLiteral("Database.FDB"), QStringLiteral("Demo/Database.FDB")}) {
+    for (const QString &name : {RealDatabaseFileName, DemoDatabaseFileName}) {
         const QString path = base + u'/' + name;
         if (QFile::exists(path)) {
             report << QStringLiteral("kept %1").arg(path);
@@ -120,6 +122,8 @@ bool EnsureProgramFiles(const QString &folder, QStringList &report)
         }
         try {
             CreateEmptyBook(path, password);
+            if (name == DemoDatabaseFileName)
+                DemoBook::FillDemoFile(base);
             report << QStringLiteral("created %1").arg(path);
         } catch (const DbError &e) {
             QFile::remove(path);

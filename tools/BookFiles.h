@@ -12,7 +12,8 @@ namespace BookFiles {
 // Throws DbError; a file that exists is refused.
 void CreateEmptyBook(const QString &path, const QString &password);
 
-// Creates what is missing in folder; the report says what was done.
+// Creates what is missing in folder, a new demo book filled with the demo
+// business; the report says what was done.
 // Returns false when something could not be created.
 bool EnsureProgramFiles(const QString &folder, QStringList &report);
 
