@@ -1,10 +1,800 @@
 #include "FrameTransSmry.h"
 
+#include "AppData.h"
+#include "Events.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "Messages.h"
+#include "Selectors.h"
+#include "SettingsFile.h"
+#include "WidgetsGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleValidator>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kSection = QStringLiteral("UMainForm");
+
+enum Column { ColJournalId, ColInvoice, ColAccount, ColIcon, ColCategory, ColAmount, ColDate, ColCategoryId, ColUser };
+
+// Firebird takes at most 1500 values in one IN list.
+constexpr int kInListChunk = 1000;
+
+QString inList(const QString &column, const QString &prefix, int count)
+{
+    QStringList chunks;
+    for (int start = 0; start < count; start += kInListChunk) {
+        QStringList markers;
+        for (int i = start; i < std::min(count, start + kInListChunk); ++i)
+            markers << QStringLiteral(":%1%2").arg(prefix).arg(i);
+        chunks << QStringLiteral("%1 in (%2)").arg(column, markers.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("(%1)").arg(chunks.join(QStringLiteral(" or ")));
+}
+
+// Ids from a selection list; entries that are not ids match no row anyway.
+QList<int> idsOf(const QStringList &list)
+{
+    QList<int> ids;
+    for (const QString &text : list) {
+        bool ok = false;
+        const int id = text.trimmed().toInt(&ok);
+        if (ok)
+            ids << id;
+    }
+    return ids;
+}
+
+QStringList textsOf(const QList<int> &ids)
+{
+    QStringList list;
+    for (int id : ids)
+        list << QString::number(id);
+    return list;
+}
+
+QDateEdit *makeDateEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    return edit;
+}
+
+} // namespace
+
 TframeTransSmry::TframeTransSmry(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frameTransSmry"));
+    TransSmryFiltersLoaded = false;
+    TransSmryGridLoading = false;
+
+    auto named = [](auto *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+
+    // Top panel: title and the filters.
+    tbTransSmryToppanel = named(new QWidget(this), "tbTransSmryToppanel");
+    tbTransSmryLblHeader = named(new QLabel(QStringLiteral("Transactions Summary"), tbTransSmryToppanel),
+                                 "tbTransSmryLblHeader");
+    QFont headerFont = tbTransSmryLblHeader->font();
+    headerFont.setBold(true);
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.4);
+    tbTransSmryLblHeader->setFont(headerFont);
+    tbTransSmryLblDesc = named(new QLabel(QStringLiteral("View and Edit Transactions"), tbTransSmryToppanel),
+                               "tbTransSmryLblDesc");
+    tbTransSmryLblDesc->setStyleSheet(QStringLiteral("color: grey;"));
+    tbTransSmryLblAcc = named(new QLabel(QStringLiteral("Account:"), tbTransSmryToppanel), "tbTransSmryLblAcc");
+    tbTransSmryCoAcc = named(new QComboBox(tbTransSmryToppanel), "tbTransSmryCoAcc");
+    tbTransSmryCoAcc->setMinimumWidth(180);
+    tbTransSmryBtnCat = named(new QPushButton(QStringLiteral("Categories"), tbTransSmryToppanel), "tbTransSmryBtnCat");
+    tbTransSmryBtnCatTypes = named(new QPushButton(QStringLiteral("Category Types"), tbTransSmryToppanel),
+                                   "tbTransSmryBtnCatTypes");
+    tbTransSmryDatePresets = named(new QLabel(QStringLiteral("Date Presets:"), tbTransSmryToppanel),
+                                   "tbTransSmryDatePresets");
+    tbTransSmryCoDatePresets = named(new QComboBox(tbTransSmryToppanel), "tbTransSmryCoDatePresets");
+    tbTransSmryCoDatePresets->addItems({QStringLiteral("Today"), QStringLiteral("Yesterday"),
+                                        QStringLiteral("Last Week"), QStringLiteral("Last Month"),
+                                        QStringLiteral("Last Year")});
+    tbTransSmryLblFromDate = named(new QLabel(QStringLiteral("From:"), tbTransSmryToppanel), "tbTransSmryLblFromDate");
+    tbTransSmryFromDate = makeDateEdit(QStringLiteral("tbTransSmryFromDate"), tbTransSmryToppanel);
+    tbTransSmryLbToDate = named(new QLabel(QStringLiteral("To:"), tbTransSmryToppanel), "tbTransSmryLbToDate");
+    tbTransSmryToDate = makeDateEdit(QStringLiteral("tbTransSmryToDate"), tbTransSmryToppanel);
+
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(tbTransSmryLblHeader);
+    titles->addWidget(tbTransSmryLblDesc);
+    titles->addStretch();
+    auto *filters = new QGridLayout;
+    filters->addWidget(tbTransSmryLblAcc, 0, 0, Qt::AlignRight);
+    filters->addWidget(tbTransSmryCoAcc, 0, 1);
+    filters->addWidget(tbTransSmryBtnCat, 0, 2, 1, 2);
+    filters->addWidget(tbTransSmryBtnCatTypes, 0, 4, 1, 2);
+    filters->addWidget(tbTransSmryDatePresets, 1, 0, Qt::AlignRight);
+    filters->addWidget(tbTransSmryCoDatePresets, 1, 1);
+    filters->addWidget(tbTransSmryLblFromDate, 1, 2, Qt::AlignRight);
+    filters->addWidget(tbTransSmryFromDate, 1, 3);
+    filters->addWidget(tbTransSmryLbToDate, 1, 4, Qt::AlignRight);
+    filters->addWidget(tbTransSmryToDate, 1, 5);
+    auto *top = new QHBoxLayout(tbTransSmryToppanel);
+    top->setContentsMargins(8, 6, 8, 6);
+    top->addLayout(titles);
+    top->addStretch();
+    top->addLayout(filters);
+
+    // The grid.
+    tbTransSmryGrid = named(new QTableView(this), "tbTransSmryGrid");
+    tbTransSmryGridDBTableView = new WidgetsGridModel(
+        {
+            {QStringLiteral("Journal ID"), QStringLiteral("JOURNAL_ID"), WidgetsColumnKind::Number},
+            {QStringLiteral("Invoice No."), QStringLiteral("INVOICE_NO"), WidgetsColumnKind::Text},
+            {QStringLiteral("Participated Account"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
+            {QString(), QStringLiteral("ICON"), WidgetsColumnKind::Icon},
+            {QStringLiteral("Category"), QStringLiteral("CATEGORY_TEXT"), WidgetsColumnKind::Text},
+            {QStringLiteral("Amount"), QStringLiteral("AMOUNT"), WidgetsColumnKind::Currency},
+            {QStringLiteral("Date"), QStringLiteral("JOURNAL_DATE"), WidgetsColumnKind::Date},
+            {QStringLiteral("CATEGORY_ID"), QStringLiteral("CATEGORY_ID"), WidgetsColumnKind::Hidden},
+            {QStringLiteral("Username"), QStringLiteral("USERNAME"), WidgetsColumnKind::Text},
+        },
+        this);
+    tbTransSmryGridDBTableView->setObjectName(QStringLiteral("tbTransSmryGridDBTableView"));
+    m_proxy = new WidgetsSortFilterProxy({ColUser}, {}, this);
+    WidgetsSetUpGrid(tbTransSmryGrid, tbTransSmryGridDBTableView, m_proxy);
+    tbTransSmryGrid->installEventFilter(this);
+
+    // The selected entry's commands.
+    tbTransSmrySelPanel = named(new QWidget(this), "tbTransSmrySelPanel");
+    tbTransSmrySelPanel->setFixedWidth(160);
+    tbTransSmryLblSelTrans = named(new QLabel(QStringLiteral("Selected Transaction:"), tbTransSmrySelPanel),
+                                   "tbTransSmryLblSelTrans");
+    QFont bold = tbTransSmryLblSelTrans->font();
+    bold.setBold(true);
+    tbTransSmryLblSelTrans->setFont(bold);
+    tbTransSmryBtnUndo = named(new QPushButton(QStringLiteral("Undone"), tbTransSmrySelPanel), "tbTransSmryBtnUndo");
+    tbTransSmryEdTransAmount = named(new QLineEdit(QStringLiteral("0.00"), tbTransSmrySelPanel),
+                                     "tbTransSmryEdTransAmount");
+    tbTransSmryEdTransAmount->setPlaceholderText(QStringLiteral("New Amount"));
+    tbTransSmryEdTransAmount->setAlignment(Qt::AlignRight);
+    auto *amountValidator = new QDoubleValidator(tbTransSmryEdTransAmount);
+    amountValidator->setDecimals(2);
+    amountValidator->setNotation(QDoubleValidator::StandardNotation);
+    tbTransSmryEdTransAmount->setValidator(amountValidator);
+    tbTransSmryBtnChAmt = named(new QPushButton(QStringLiteral("Change Amount"), tbTransSmrySelPanel),
+                                "tbTransSmryBtnChAmt");
+    tbTransSmryBtnChCat = named(new QPushButton(QStringLiteral("Change Category"), tbTransSmrySelPanel),
+                                "tbTransSmryBtnChCat");
+    tbTransSmryTransDate = makeDateEdit(QStringLiteral("tbTransSmryTransDate"), tbTransSmrySelPanel);
+    tbTransSmryBtnChDate = named(new QPushButton(QStringLiteral("Change Date"), tbTransSmrySelPanel),
+                                 "tbTransSmryBtnChDate");
+    auto *side = new QVBoxLayout(tbTransSmrySelPanel);
+    side->setContentsMargins(6, 0, 0, 0);
+    side->addWidget(tbTransSmryLblSelTrans);
+    side->addSpacing(6);
+    side->addWidget(tbTransSmryBtnUndo);
+    side->addSpacing(12);
+    side->addWidget(tbTransSmryEdTransAmount);
+    side->addWidget(tbTransSmryBtnChAmt);
+    side->addSpacing(12);
+    side->addWidget(tbTransSmryBtnChCat);
+    side->addSpacing(12);
+    side->addWidget(tbTransSmryTransDate);
+    side->addWidget(tbTransSmryBtnChDate);
+    side->addStretch();
+
+    // Bottom bar: the account line and paging.
+    tbTransSmryBottompanel = named(new QWidget(this), "tbTransSmryBottompanel");
+    tbTransSmryLblAccDetails = named(new QLabel(QStringLiteral("Please Select a Transaction"), tbTransSmryBottompanel),
+                                     "tbTransSmryLblAccDetails");
+    tbTransSmryLblRows = named(new QLabel(QStringLiteral("Visible Row Count:"), tbTransSmryBottompanel),
+                               "tbTransSmryLblRows");
+    tbTransSmrySpRowCount = named(new QSpinBox(tbTransSmryBottompanel), "tbTransSmrySpRowCount");
+    tbTransSmrySpRowCount->setRange(1, 1000);
+    tbTransSmrySpRowCount->setValue(25);
+    tbTransSmryLblOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("tbTransSmryLblOlder"),
+                                         tbTransSmryBottompanel);
+    tbTransSmryLblNewer = WidgetsLinkButton(QStringLiteral("Newer>"), QStringLiteral("tbTransSmryLblNewer"),
+                                         tbTransSmryBottompanel);
+    auto *bottom = new QHBoxLayout(tbTransSmryBottompanel);
+    bottom->setContentsMargins(8, 2, 8, 2);
+    bottom->addWidget(tbTransSmryLblAccDetails, 1);
+    bottom->addWidget(tbTransSmryLblRows);
+    bottom->addWidget(tbTransSmrySpRowCount);
+    bottom->addSpacing(12);
+    bottom->addWidget(tbTransSmryLblOlder);
+    bottom->addWidget(tbTransSmryLblNewer);
+
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(8, 0, 8, 0);
+    middle->addWidget(tbTransSmryGrid, 1);
+    middle->addWidget(tbTransSmrySelPanel);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(4);
+    outer->addWidget(tbTransSmryToppanel);
+    outer->addLayout(middle, 1);
+    outer->addWidget(tbTransSmryBottompanel);
+
+    tbTransSmryLblNewer->setEnabled(false);
+
+    connect(tbTransSmryLblOlder, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryLblOlderClick);
+    connect(tbTransSmryLblNewer, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryLblNewerClick);
+    connect(tbTransSmrySpRowCount, &QSpinBox::valueChanged, this, &TframeTransSmry::tbTransSmrySpRowCountChange);
+    connect(tbTransSmryCoAcc, &QComboBox::currentIndexChanged, this, &TframeTransSmry::tbTransSmryCoAccChange);
+    connect(tbTransSmryCoDatePresets, &QComboBox::currentIndexChanged, this,
+            &TframeTransSmry::tbTransSmryCoDatePresetsChange);
+    connect(tbTransSmryFromDate, &QDateEdit::dateChanged, this, &TframeTransSmry::tbTransSmryFromDateChange);
+    connect(tbTransSmryToDate, &QDateEdit::dateChanged, this, &TframeTransSmry::tbTransSmryToDateChange);
+    connect(tbTransSmryBtnCat, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnCatClick);
+    connect(tbTransSmryBtnCatTypes, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnCatTypesClick);
+    connect(tbTransSmryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged);
+    connect(tbTransSmryBtnChAmt, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnChAmtClick);
+    connect(tbTransSmryBtnChCat, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnChCatClick);
+    connect(tbTransSmryBtnChDate, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnChDateClick);
+    connect(tbTransSmryBtnUndo, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnUndoClick);
+
+    tbTransSmryGridDBTableViewFocusedRecordChanged();
 }
 
-void TframeTransSmry::OnFrameShow() {}
-void TframeTransSmry::OnAccountingDataChanged() {}
+TframeTransSmry::~TframeTransSmry() = default;
+
+bool TframeTransSmry::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tbTransSmryGrid && event->type() == QEvent::Resize)
+        tbTransSmryGridResize();
+    return QWidget::eventFilter(watched, event);
+}
+
+int TframeTransSmry::SharedColumnWidth(int gridWidth)
+{
+    return std::max(0, std::min(RoundHalfEven((gridWidth - 195) / 4.0) - 6, 150));
+}
+
+void TframeTransSmry::tbTransSmryGridResize()
+{
+    const int shared = SharedColumnWidth(tbTransSmryGrid->width());
+    tbTransSmryGrid->setColumnWidth(ColJournalId, 75);
+    tbTransSmryGrid->setColumnWidth(ColIcon, 20);
+    tbTransSmryGrid->setColumnWidth(ColDate, 100);
+    for (int column : {ColInvoice, ColAccount, ColCategory, ColAmount})
+        tbTransSmryGrid->setColumnWidth(column, shared);
+}
+
+void TframeTransSmry::OnFrameShow()
+{
+    tbTransSmryGridResize();
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::OnAccountingDataChanged()
+{
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::setDatesFromPreset(int index)
+{
+    const QDate today = QDate::currentDate();
+    QDate from;
+    QDate to = today;
+    switch (index) {
+    case 0:
+        from = today;
+        break;
+    case 1:
+        from = today.addDays(-1);
+        to = from;
+        break;
+    case 2:
+        from = today.addDays(-7);
+        break;
+    case 3:
+        from = today.addDays(-30);
+        break;
+    case 4:
+        from = today.addDays(-365);
+        break;
+    default:
+        from = SettingsFile->readDate(kSection, QStringLiteral("TransSmryFromDate"), today.addDays(-1));
+        to = SettingsFile->readDate(kSection, QStringLiteral("TransSmryToDate"), today.addDays(1));
+        break;
+    }
+    tbTransSmryFromDate->setDate(from);
+    tbTransSmryToDate->setDate(to);
+}
+
+void TframeTransSmry::loadFilters()
+{
+    TransSmrycurrVisibelBlock = 1;
+    tbTransSmryLblNewer->setEnabled(false);
+    tbTransSmryLblOlder->setEnabled(true);
+
+    tbTransSmryCoAcc->clear();
+    AccountDetails.clear();
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select ACC_ID, ACC_NAME, ACC_BALANCE, FLAGS from ACCOUNTS where FLAGS in (0, 1)"));
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        TAccountDetails details(q->value(QStringLiteral("ACC_ID")).toInt());
+        details.AccName = q->text(QStringLiteral("ACC_NAME"));
+        details.Balance = q->value(QStringLiteral("ACC_BALANCE")).toDouble();
+        details.Flags = q->value(QStringLiteral("FLAGS")).toInt();
+        AccountDetails << details;
+        tbTransSmryCoAcc->addItem(details.AccName, details.AccID);
+    }
+    const int wanted = SettingsFile->readInteger(kSection, QStringLiteral("TransSmrySelAcc"), 0);
+    int index = tbTransSmryCoAcc->count() > 0 ? 0 : -1;
+    for (int i = 0; i < AccountDetails.size(); ++i)
+        if (AccountDetails[i].AccID == wanted)
+            index = i;
+    tbTransSmryCoAcc->setCurrentIndex(index);
+
+    tbTransSmrySpRowCount->setValue(SettingsFile->readInteger(kSection, QStringLiteral("TransSmryRowCount"), 25));
+
+    TransSmrySelCatList = textsOf(SettingsFile->readIdList(kSection, QStringLiteral("TransSmrySelectedCat")));
+    TransSmrySelCatTypeList = textsOf(SettingsFile->readIdList(kSection, QStringLiteral("TransSmrySelectedCatTypes")));
+
+    const int preset = SettingsFile->readInteger(kSection, QStringLiteral("TransSmryDatePre"), 0);
+    tbTransSmryCoDatePresets->setCurrentIndex(preset >= 0 && preset < tbTransSmryCoDatePresets->count() ? preset : -1);
+    setDatesFromPreset(tbTransSmryCoDatePresets->currentIndex());
+
+    TransSmryFiltersLoaded = true;
+}
+
+void TframeTransSmry::LoadTransSmryGrid()
+{
+    WidgetsRunGuarded([this] {
+        TransSmryGridLoading = true;
+        try {
+            if (!TransSmryFiltersLoaded)
+                loadFilters();
+        } catch (...) {
+            TransSmryGridLoading = false;
+            throw;
+        }
+        TransSmryGridLoading = false;
+        loadPage();
+    });
+}
+
+QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, bool sameDay)
+{
+    // The account's postings lead, walked newest first along
+    // IX_POSTINGS_ACC_JOURNAL until a page is full; the outer joins keep
+    // that order whatever the statistics say, and "O.POSTING_ID is not null"
+    // makes the other side required. The outer select shows the page oldest first.
+    return QStringLiteral(
+               "select PG.AMOUNT, PG.JOURNAL_ID, PG.ICON, PG.CATEGORY_TEXT, PG.CATEGORY_ID, PG.USERNAME, "
+               "PG.INVOICE_NO, PG.JOURNAL_DATE, PG.ACC_NAME from ("
+               "select first :RowCount skip :SkipCount A.AMOUNT, A.JOURNAL_ID, CT.ICON, "
+               "trim(C.CATEGORY_TEXT) as CATEGORY_TEXT, J.CATEGORY_ID, trim(J.USERNAME) as USERNAME, "
+               "trim(J.INVOICE_NO) as INVOICE_NO, J.JOURNAL_DATE, trim(OA.ACC_NAME) as ACC_NAME, "
+               "O.POSTING_ID as OTHER_POSTING_ID "
+               "from POSTINGS A "
+               "left join POSTINGS O on O.JOURNAL_ID = A.JOURNAL_ID and O.ACC_ID <> A.ACC_ID "
+               "left join JOURNAL J on J.JOURNAL_ID = A.JOURNAL_ID "
+               "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
+               "left join CATEGORY_TYPES CT on CT.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
+               "left join ACCOUNTS OA on OA.ACC_ID = O.ACC_ID "
+               "where A.ACC_ID = :AccID and O.POSTING_ID is not null and %1 and %2 and %3 "
+               "order by A.ACC_ID desc, A.JOURNAL_ID desc) PG "
+               "order by PG.JOURNAL_ID, PG.OTHER_POSTING_ID")
+        .arg(inList(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("C"), categoryCount),
+             inList(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("T"), categoryTypeCount),
+             sameDay ? QStringLiteral("J.JOURNAL_DATE = :FromDate")
+                     : QStringLiteral("J.JOURNAL_DATE between :FromDate and :ToDate"));
+}
+
+void TframeTransSmry::loadPage()
+{
+    const QList<int> categories = idsOf(TransSmrySelCatList);
+    const QList<int> types = idsOf(TransSmrySelCatTypeList);
+    const int accIndex = tbTransSmryCoAcc->currentIndex();
+    if (accIndex < 0 || accIndex >= AccountDetails.size() || categories.isEmpty() || types.isEmpty()) {
+        tbTransSmryGridDBTableView->clear();
+        tbTransSmryGridDBTableViewFocusedRecordChanged();
+        tbTransSmryLblAccDetails->clear();
+        return;
+    }
+
+    const TAccountDetails &account = AccountDetails[accIndex];
+    QString line = QStringLiteral("Account name: [AccName]    Account Balance: [AccBal]    Account Status: [AccStatus]");
+    line.replace(QStringLiteral("[AccName]"), account.AccName, Qt::CaseInsensitive);
+    line.replace(QStringLiteral("[AccBal]"), WidgetsFormatCurrency(std::fabs(account.Balance), 0), Qt::CaseInsensitive);
+    line.replace(QStringLiteral("[AccStatus]"),
+                 account.Flags == 0 ? QStringLiteral("Active") : QStringLiteral("Deactivated"), Qt::CaseInsensitive);
+    tbTransSmryLblAccDetails->setText(line);
+
+    const QDate from = tbTransSmryFromDate->date();
+    const QDate to = tbTransSmryToDate->date();
+    const bool sameDay = from == to;
+    const int rowCount = tbTransSmrySpRowCount->value();
+    auto q = AppData->CreateQuery();
+    q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()), sameDay));
+    q->bind(QStringLiteral("AccID"), account.AccID);
+    q->bind(QStringLiteral("RowCount"), rowCount);
+    q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
+    for (int i = 0; i < categories.size(); ++i)
+        q->bind(QStringLiteral("C%1").arg(i), categories[i]);
+    for (int i = 0; i < types.size(); ++i)
+        q->bind(QStringLiteral("T%1").arg(i), types[i]);
+    q->bind(QStringLiteral("FromDate"), from);
+    if (!sameDay)
+        q->bind(QStringLiteral("ToDate"), to);
+    q->open();
+    const int returned = q->recordCount();
+    tbTransSmryGridDBTableView->setRows(q->takeRows());
+
+    tbTransSmryLblOlder->setEnabled(returned >= rowCount);
+    focusFirstRow();
+}
+
+void TframeTransSmry::focusFirstRow()
+{
+    QItemSelectionModel *selection = tbTransSmryGrid->selectionModel();
+    const QSignalBlocker blocker(selection);
+    if (m_proxy->rowCount() > 0) {
+        const QModelIndex first = m_proxy->index(0, ColJournalId);
+        selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tbTransSmryGrid->scrollTo(first);
+    }
+    tbTransSmryGridDBTableViewFocusedRecordChanged();
+}
+
+int TframeTransSmry::focusedSourceRow() const
+{
+    const QModelIndex current = tbTransSmryGrid->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return -1;
+    return m_proxy->mapToSource(current).row();
+}
+
+void TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged()
+{
+    tbTransSmrySelectedJID = -1;
+    const int row = focusedSourceRow();
+    const bool focused = row >= 0;
+    for (QWidget *w : {static_cast<QWidget *>(tbTransSmryBtnUndo), static_cast<QWidget *>(tbTransSmryEdTransAmount),
+                       static_cast<QWidget *>(tbTransSmryBtnChAmt), static_cast<QWidget *>(tbTransSmryBtnChCat),
+                       static_cast<QWidget *>(tbTransSmryTransDate), static_cast<QWidget *>(tbTransSmryBtnChDate)})
+        w->setEnabled(focused);
+    if (!focused) {
+        tbTransSmryEdTransAmount->setText(QStringLiteral("0.00"));
+        return;
+    }
+    const WidgetsGridModel *m = tbTransSmryGridDBTableView;
+    tbTransSmryEdTransAmount->setText(QLocale().toString(m->value(row, QStringLiteral("AMOUNT")).toDouble(), 'f', 2));
+    tbTransSmrySelectedJID = m->value(row, QStringLiteral("JOURNAL_ID")).toInt();
+    tbTransSmrySelectedCat = m->value(row, QStringLiteral("CATEGORY_ID")).toInt();
+    tbTransSmryTransDate->setDate(m->value(row, QStringLiteral("JOURNAL_DATE")).toDate());
+}
+
+// ------------------------------------------------------------------ paging
+
+void TframeTransSmry::tbTransSmryLblOlderClick()
+{
+    ++TransSmrycurrVisibelBlock;
+    tbTransSmryLblNewer->setEnabled(true);
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::tbTransSmryLblNewerClick()
+{
+    if (TransSmrycurrVisibelBlock <= 1)
+        return;
+    if (TransSmrycurrVisibelBlock == 2)
+        tbTransSmryLblNewer->setEnabled(false);
+    --TransSmrycurrVisibelBlock;
+    tbTransSmryLblOlder->setEnabled(true);
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::tbTransSmrySpRowCountChange()
+{
+    if (TransSmryGridLoading)
+        return;
+    SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryRowCount"), tbTransSmrySpRowCount->value());
+    TransSmrycurrVisibelBlock = 1;
+    tbTransSmryLblNewer->setEnabled(false);
+    tbTransSmryLblOlder->setEnabled(true);
+    LoadTransSmryGrid();
+}
+
+// ----------------------------------------------------------------- filters
+
+void TframeTransSmry::tbTransSmryCoAccChange()
+{
+    if (TransSmryGridLoading)
+        return;
+    LoadTransSmryGrid();
+    const int index = tbTransSmryCoAcc->currentIndex();
+    if (index >= 0 && index < AccountDetails.size())
+        SettingsFile->writeInteger(kSection, QStringLiteral("TransSmrySelAcc"), AccountDetails[index].AccID);
+}
+
+void TframeTransSmry::tbTransSmryCoDatePresetsChange()
+{
+    if (TransSmryGridLoading)
+        return;
+    const int index = tbTransSmryCoDatePresets->currentIndex();
+    if (index < 0)
+        return;
+    TransSmryGridLoading = true;
+    setDatesFromPreset(index);
+    SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryDatePre"), index);
+    TransSmryGridLoading = false;
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::tbTransSmryFromDateChange()
+{
+    if (TransSmryGridLoading)
+        return;
+    TransSmryGridLoading = true;
+    tbTransSmryCoDatePresets->setCurrentIndex(-1);
+    SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryDatePre"), -1);
+    SettingsFile->writeDate(kSection, QStringLiteral("TransSmryFromDate"), tbTransSmryFromDate->date());
+    TransSmryGridLoading = false;
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::tbTransSmryToDateChange()
+{
+    if (TransSmryGridLoading)
+        return;
+    TransSmryGridLoading = true;
+    tbTransSmryCoDatePresets->setCurrentIndex(-1);
+    SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryDatePre"), -1);
+    SettingsFile->writeDate(kSection, QStringLiteral("TransSmryToDate"), tbTransSmryToDate->date());
+    TransSmryGridLoading = false;
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::tbTransSmryBtnCatClick()
+{
+    if (TransSmryGridLoading)
+        return;
+    QStringList chosen = TransSmrySelCatList;
+    if (!RunCategorySelector(chosen, true, true))
+        return;
+    TransSmrySelCatList = chosen;
+    SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCat"), idsOf(chosen));
+    LoadTransSmryGrid();
+}
+
+void TframeTransSmry::tbTransSmryBtnCatTypesClick()
+{
+    if (TransSmryGridLoading)
+        return;
+    QStringList chosen = TransSmrySelCatTypeList;
+    if (!RunCategoryTypeSelector(chosen, true, true))
+        return;
+    TransSmrySelCatTypeList = chosen;
+    SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCatTypes"), idsOf(chosen));
+    LoadTransSmryGrid();
+}
+
+// ------------------------------------------------------------- corrections
+
+bool TframeTransSmry::EntrySides::changeable() const
+{
+    if (!paying.found || !receiving.found)
+        return false;
+    for (const Side *s : {&paying, &receiving}) {
+        if (s->accType == 4)
+            return false;
+        if (s->accId == DebtorsAccID || s->accId == CreditorsAccID)
+            return false;
+    }
+    return true;
+}
+
+TframeTransSmry::EntrySides TframeTransSmry::readEntrySides(int journalId) const
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select P.POSTING_ID, P.ACC_ID, P.AMOUNT, A.ACC_TYPE from POSTINGS P "
+                             "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID where P.JOURNAL_ID = :JournalID "
+                             "order by P.POSTING_ID"));
+    q->bind(QStringLiteral("JournalID"), journalId);
+    q->open();
+    EntrySides sides;
+    for (q->first(); !q->eof(); q->next()) {
+        Side s;
+        s.found = true;
+        s.postingId = q->value(QStringLiteral("POSTING_ID")).toInt();
+        s.accId = q->value(QStringLiteral("ACC_ID")).toInt();
+        s.amount = q->value(QStringLiteral("AMOUNT")).toDouble();
+        // A posting whose account is gone has no type; it counts as not a tax account.
+        const QVariant type = q->value(QStringLiteral("ACC_TYPE"));
+        s.accType = type.isNull() ? -1 : type.toInt();
+        if (s.amount <= 0)
+            sides.paying = s;
+        else
+            sides.receiving = s;
+    }
+    return sides;
+}
+
+namespace {
+
+void moveBalance(int accId, double delta)
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + :Delta where ACC_ID = :AccID"));
+    q->bind(QStringLiteral("Delta"), delta);
+    q->bind(QStringLiteral("AccID"), accId);
+    q->exec();
+}
+
+void setPostingAmount(int postingId, double amount)
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("update POSTINGS set AMOUNT = :Amount where POSTING_ID = :PostingID"));
+    q->bind(QStringLiteral("Amount"), amount);
+    q->bind(QStringLiteral("PostingID"), postingId);
+    q->exec();
+}
+
+} // namespace
+
+TframeTransSmry::Outcome TframeTransSmry::runCorrection(const std::function<bool()> &work)
+{
+    Outcome outcome = Outcome::Failed;
+    WidgetsRunGuarded([&] {
+        Transaction t(AppData->SQLConnection);
+        if (!work()) {
+            outcome = Outcome::Refused;
+            return;
+        }
+        t.commit();
+        outcome = Outcome::Done;
+    });
+    return outcome;
+}
+
+void TframeTransSmry::tbTransSmryBtnChAmtClick()
+{
+    if (tbTransSmrySelectedJID == -1) {
+        ShowError(QStringLiteral("Please select a Transaction to change the amount."));
+        return;
+    }
+    bool ok = false;
+    const QString text = tbTransSmryEdTransAmount->text().trimmed();
+    const double typed = QLocale().toDouble(text, &ok);
+    if (!ok || typed == 0 || !std::isfinite(typed)) {
+        ShowError(QStringLiteral("Please enter the New amount."));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Change this transaction?")))
+        return;
+    const double newAmount = std::fabs(typed);
+    const int journalId = tbTransSmrySelectedJID;
+
+    const Outcome outcome = runCorrection([&] {
+        const EntrySides sides = readEntrySides(journalId);
+        if (!sides.changeable())
+            return false;
+        const double old = sides.receiving.amount;
+        // Income accounts move against their postings, every other account with them.
+        moveBalance(sides.paying.accId, sides.paying.accType == 0 ? newAmount - old : old - newAmount);
+        moveBalance(sides.receiving.accId, newAmount - old);
+        setPostingAmount(sides.receiving.postingId, newAmount);
+        setPostingAmount(sides.paying.postingId, -newAmount);
+        return true;
+    });
+    if (outcome == Outcome::Refused) {
+        ShowError(QStringLiteral("Cannot Change this Transaction."));
+    } else if (outcome == Outcome::Done) {
+        ShowInfo(QStringLiteral("Transaction Changed."));
+        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+    }
+}
+
+void TframeTransSmry::tbTransSmryBtnChCatClick()
+{
+    if (tbTransSmrySelectedJID == -1) {
+        ShowError(QStringLiteral("Please select a Transaction to change the Category."));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Change the category of this transaction?")))
+        return;
+    const int journalId = tbTransSmrySelectedJID;
+    QStringList chosen{QString::number(tbTransSmrySelectedCat)};
+    if (!RunCategorySelector(chosen, false, true))
+        return;
+    const QList<int> ids = idsOf(chosen);
+    if (ids.isEmpty())
+        return;
+    const Outcome outcome = runCorrection([&] {
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :CategoryID where JOURNAL_ID = :JournalID"));
+        q->bind(QStringLiteral("CategoryID"), ids.first());
+        q->bind(QStringLiteral("JournalID"), journalId);
+        q->exec();
+        return true;
+    });
+    if (outcome == Outcome::Done) {
+        ShowInfo(QStringLiteral("Category is Changed."));
+        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+    }
+}
+
+void TframeTransSmry::tbTransSmryBtnChDateClick()
+{
+    if (tbTransSmrySelectedJID == -1) {
+        ShowError(QStringLiteral("Please select a Transaction to change the Date."));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?")))
+        return;
+    const int journalId = tbTransSmrySelectedJID;
+    const QDate date = tbTransSmryTransDate->date();
+    const Outcome outcome = runCorrection([&] {
+        if (!readEntrySides(journalId).changeable())
+            return false;
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral("update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
+        q->bind(QStringLiteral("JournalDate"), date);
+        q->bind(QStringLiteral("JournalID"), journalId);
+        q->exec();
+        return true;
+    });
+    if (outcome == Outcome::Refused) {
+        ShowError(QStringLiteral("Cannot Change this Transaction."));
+    } else if (outcome == Outcome::Done) {
+        ShowInfo(QStringLiteral("Date is Changed."));
+        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+    }
+}
+
+void TframeTransSmry::tbTransSmryBtnUndoClick()
+{
+    if (tbTransSmrySelectedJID == -1) {
+        ShowError(QStringLiteral("Please select a Transaction to undo."));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Undo this transaction?")))
+        return;
+    const int journalId = tbTransSmrySelectedJID;
+    const Outcome outcome = runCorrection([&] {
+        const EntrySides sides = readEntrySides(journalId);
+        if (!sides.changeable())
+            return false;
+        const double old = sides.receiving.amount;
+        moveBalance(sides.paying.accId, sides.paying.accType == 0 ? -old : old);
+        moveBalance(sides.receiving.accId, -old);
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));
+        q->bind(QStringLiteral("JournalID"), journalId);
+        q->exec();
+        q->setSql(QStringLiteral("delete from JOURNAL where JOURNAL_ID = :JournalID"));
+        q->bind(QStringLiteral("JournalID"), journalId);
+        q->exec();
+        return true;
+    });
+    if (outcome == Outcome::Refused) {
+        ShowError(QStringLiteral("Cannot Delete this Transaction."));
+    } else if (outcome == Outcome::Done) {
+        ShowInfo(QStringLiteral("Transaction Undone."));
+        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+    }
+}

@@ -1,15 +1,134 @@
 #pragma once
 
+#include "Records.h"
+
+#include <QList>
+#include <QStringList>
 #include <QWidget>
 
-// The transactions summary view on the "Transactions Summary" tab.
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class WidgetsGridModel;
+class WidgetsSortFilterProxy;
+
+// The transactions summary view on the "Transactions Summary" tab: the
+// entries of one account, page by page, with corrections of the selected one.
 class TframeTransSmry : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TframeTransSmry(QWidget *parent = nullptr);
+    ~TframeTransSmry() override;
 
     void OnFrameShow();
     void OnAccountingDataChanged();
+    void LoadTransSmryGrid();
+
+    // Width of "Invoice No.", "Participated Account", "Category" and "Amount"
+    // for a grid of the given width.
+    static int SharedColumnWidth(int gridWidth);
+
+    // The page statement for lists of the given sizes (markers :C0.. and :T0..).
+    static QString PageQuerySql(int categoryCount, int categoryTypeCount, bool sameDay);
+
+    bool TransSmryGridLoading = false;
+    int TransSmrycurrVisibelBlock = 1;
+    int tbTransSmrySelectedJID = -1;
+    int tbTransSmrySelectedCat = 0;
+    QStringList TransSmrySelCatList;
+    QStringList TransSmrySelCatTypeList;
+
+    // One per entry of the account box, in the same order.
+    QList<TAccountDetails> AccountDetails;
+
+    QWidget *tbTransSmryToppanel;
+    QLabel *tbTransSmryLblHeader;
+    QLabel *tbTransSmryLblDesc;
+    QLabel *tbTransSmryLblAcc;
+    QComboBox *tbTransSmryCoAcc;
+    QPushButton *tbTransSmryBtnCat;
+    QPushButton *tbTransSmryBtnCatTypes;
+    QLabel *tbTransSmryDatePresets;
+    QComboBox *tbTransSmryCoDatePresets;
+    QLabel *tbTransSmryLblFromDate;
+    QDateEdit *tbTransSmryFromDate;
+    QLabel *tbTransSmryLbToDate;
+    QDateEdit *tbTransSmryToDate;
+
+    QTableView *tbTransSmryGrid;
+    WidgetsGridModel *tbTransSmryGridDBTableView;
+
+    QWidget *tbTransSmrySelPanel;
+    QLabel *tbTransSmryLblSelTrans;
+    QPushButton *tbTransSmryBtnUndo;
+    QLineEdit *tbTransSmryEdTransAmount;
+    QPushButton *tbTransSmryBtnChAmt;
+    QPushButton *tbTransSmryBtnChCat;
+    QDateEdit *tbTransSmryTransDate;
+    QPushButton *tbTransSmryBtnChDate;
+
+    QWidget *tbTransSmryBottompanel;
+    QLabel *tbTransSmryLblAccDetails;
+    QLabel *tbTransSmryLblRows;
+    QSpinBox *tbTransSmrySpRowCount;
+    QPushButton *tbTransSmryLblOlder;
+    QPushButton *tbTransSmryLblNewer;
+
+public slots:
+    void tbTransSmryLblOlderClick();
+    void tbTransSmryLblNewerClick();
+    void tbTransSmrySpRowCountChange();
+    void tbTransSmryCoAccChange();
+    void tbTransSmryCoDatePresetsChange();
+    void tbTransSmryFromDateChange();
+    void tbTransSmryToDateChange();
+    void tbTransSmryBtnCatClick();
+    void tbTransSmryBtnCatTypesClick();
+    void tbTransSmryGridDBTableViewFocusedRecordChanged();
+    void tbTransSmryBtnChAmtClick();
+    void tbTransSmryBtnChCatClick();
+    void tbTransSmryBtnChDateClick();
+    void tbTransSmryBtnUndoClick();
+    void tbTransSmryGridResize();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Side
+    {
+        bool found = false;
+        int postingId = 0;
+        int accId = 0;
+        int accType = 0;
+        double amount = 0;
+    };
+    struct EntrySides
+    {
+        Side paying;
+        Side receiving;
+        bool changeable() const;
+    };
+
+    enum class Outcome { Done, Refused, Failed };
+    // Runs one correction in one database transaction; work() returning
+    // false refuses it and nothing is written. A database failure is shown.
+    static Outcome runCorrection(const std::function<bool()> &work);
+
+    void loadFilters();
+    void loadPage();
+    void setDatesFromPreset(int index);
+    void focusFirstRow();
+    int focusedSourceRow() const;
+    EntrySides readEntrySides(int journalId) const;
+
+    WidgetsSortFilterProxy *m_proxy;
 };

@@ -1,12 +1,664 @@
 #include "FrameWidgets.h"
 
+#include "AppData.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "SettingsFile.h"
+#include "UserStore.h"
+#include "WidgetsGrid.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace {
+
+const QString kSection = QStringLiteral("UMainForm");
+constexpr int kPageRows = 10;
+
+const QColor kLightRed(255, 183, 188);
+const QColor kLightGreen(193, 255, 183);
+
+// Light red when the date is due (on or before today, or strictly before
+// when `strict`), light green otherwise; rows without a date stay plain.
+QColor dueTint(const QVariant &date, bool strict)
+{
+    if (date.isNull())
+        return {};
+    const QDate day = date.toDate();
+    const QDate today = QDate::currentDate();
+    const bool due = strict ? day < today : day <= today;
+    return due ? kLightRed : kLightGreen;
+}
+
+QTableView *makeGrid(const QString &name, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setFrameShape(QFrame::NoFrame);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return grid;
+}
+
+QWidget *column(QWidget *parent, std::initializer_list<QWidget *> widgets)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget *w : widgets) {
+        w->setParent(box);
+        layout->addWidget(w, qobject_cast<QTableView *>(w) || qobject_cast<QChartView *>(w) ? 1 : 0);
+    }
+    return box;
+}
+
+QLineEdit *makeFilter(const QString &name)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setPlaceholderText(QStringLiteral("Filter"));
+    edit->setClearButtonEnabled(true);
+    return edit;
+}
+
+QWidget *makeLinkBar(const QString &name, QPushButton *left, QPushButton *right)
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(name);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->addWidget(left);
+    layout->addStretch();
+    layout->addWidget(right);
+    return bar;
+}
+
+} // namespace
+
 TframeWidgets::TframeWidgets(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frameWidgets"));
+    wigDebCreCurrVisibelBlock = 0;
+    wigLastTransCurrVisibelBlock = 0;
+
+    panelWidgets = new QMdiArea(this);
+    panelWidgets->setObjectName(QStringLiteral("panelWidgets"));
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(236, 242, 250));
+    gradient.setColorAt(1, QColor(198, 214, 236));
+    panelWidgets->setBackground(gradient);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panelWidgets);
+
+    // Account Balance: sortable and filterable by the user.
+    AccBalanceData = new WidgetsGridModel({{QStringLiteral("Account Name"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
+                                           {QStringLiteral("Account Balance"), QStringLiteral("ACC_BALANCE"),
+                                            WidgetsColumnKind::Currency}},
+                                          this);
+    m_accBalanceProxy = new WidgetsSortFilterProxy({0, 1}, {0, 1}, this);
+    wigAccbalGrid = makeGrid(QStringLiteral("wigAccbalGrid"), nullptr);
+    WidgetsSetUpGrid(wigAccbalGrid, AccBalanceData, m_accBalanceProxy);
+    wigAccBalFilter = makeFilter(QStringLiteral("wigAccBalFilter"));
+    connect(wigAccBalFilter, &QLineEdit::textChanged, m_accBalanceProxy, &WidgetsSortFilterProxy::setFilterText);
+
+    // Tax Accounts.
+    VatAccData = new WidgetsGridModel({{QStringLiteral("Account Name"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
+                                       {QStringLiteral("Balance"), QStringLiteral("ACC_BALANCE"), WidgetsColumnKind::Currency},
+                                       {QStringLiteral("Paid for Until"), QStringLiteral("END_DATE"), WidgetsColumnKind::Date}},
+                                      this);
+    // A tax account never paid counts as overdue.
+    VatAccData->rowTint = [this](int row) {
+        const QVariant end = VatAccData->value(row, QStringLiteral("END_DATE"));
+        return end.isNull() ? kLightRed : dueTint(end, true);
+    };
+    wigVatAccGrid = makeGrid(QStringLiteral("wigVatAccGrid"), nullptr);
+    WidgetsSetUpGrid(wigVatAccGrid, VatAccData, nullptr);
+
+    // Debtors and Creditors Payments, ten a page.
+    DebCreData = new WidgetsGridModel({{QStringLiteral("Name"), QStringLiteral("NAME"), WidgetsColumnKind::Text},
+                                       {QStringLiteral("Reminder Date"), QStringLiteral("REM_DATE"), WidgetsColumnKind::Date},
+                                       {QStringLiteral("Balance"), QStringLiteral("BALANCE"), WidgetsColumnKind::Currency}},
+                                      this);
+    DebCreData->rowTint = [this](int row) { return dueTint(DebCreData->value(row, QStringLiteral("REM_DATE")), false); };
+    wigDebCreGrid = makeGrid(QStringLiteral("wigDebCreGrid"), nullptr);
+    WidgetsSetUpGrid(wigDebCreGrid, DebCreData, nullptr);
+    wigDebCreLaShOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("wigDebCreLaShOlder"), nullptr);
+    wigDebCreLaShNewer = WidgetsLinkButton(QStringLiteral("Newer>"), QStringLiteral("wigDebCreLaShNewer"), nullptr);
+    wigDebCreLaShOlder->setEnabled(false);
+    wigDebCrePanel = makeLinkBar(QStringLiteral("wigDebCrePanel"), wigDebCreLaShOlder, wigDebCreLaShNewer);
+
+    // Cheques to Deposit.
+    ChequesToDepData = new WidgetsGridModel(
+        {{QStringLiteral("Cheque ID"), QStringLiteral("CHEQUE_ID"), WidgetsColumnKind::Text},
+         {QStringLiteral("Amount"), QStringLiteral("AMOUNT"), WidgetsColumnKind::Currency},
+         {QStringLiteral("Deposit Date"), QStringLiteral("DEPOSIT_DATE"), WidgetsColumnKind::Date},
+         {QStringLiteral("Status"), QStringLiteral("CHQSTATUS"), WidgetsColumnKind::Text}},
+        this);
+    ChequesToDepData->rowTint = [this](int row) {
+        return dueTint(ChequesToDepData->value(row, QStringLiteral("DEPOSIT_DATE")), false);
+    };
+    wigChqToDepGrid = makeGrid(QStringLiteral("wigChqToDepGrid"), nullptr);
+    WidgetsSetUpGrid(wigChqToDepGrid, ChequesToDepData, nullptr);
+
+    // Last Transactions, ten pairs a page; every column but the date can be sorted and filtered.
+    LastTransData = new WidgetsGridModel(
+        {{QStringLiteral("Date"), QStringLiteral("JOURNAL_DATE"), WidgetsColumnKind::Date},
+         {QStringLiteral("From Account"), QStringLiteral("FROMACCOUNT"), WidgetsColumnKind::Text},
+         {QStringLiteral("To Account"), QStringLiteral("TOACCOUNT"), WidgetsColumnKind::Text},
+         {QStringLiteral("Amount"), QStringLiteral("AMOUNT"), WidgetsColumnKind::Currency},
+         {QStringLiteral("Invoice No"), QStringLiteral("INVOICE_NO"), WidgetsColumnKind::Text}},
+        this);
+    m_lastTransProxy = new WidgetsSortFilterProxy({1, 2, 3, 4}, {1, 2, 3, 4}, this);
+    wigLastTransGrid = makeGrid(QStringLiteral("wigLastTransGrid"), nullptr);
+    WidgetsSetUpGrid(wigLastTransGrid, LastTransData, m_lastTransProxy);
+    wigLastTransFilter = makeFilter(QStringLiteral("wigLastTransFilter"));
+    connect(wigLastTransFilter, &QLineEdit::textChanged, m_lastTransProxy, &WidgetsSortFilterProxy::setFilterText);
+    wigLastTransShOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("wigLastTransShOlder"), nullptr);
+    wigLastTransShNewer = WidgetsLinkButton(QStringLiteral("Newer>"), QStringLiteral("wigLastTransShNewer"), nullptr);
+    wigLastTransShNewer->setEnabled(false);
+    wigLastTransPanel = makeLinkBar(QStringLiteral("wigLastTransPanel"), wigLastTransShOlder, wigLastTransShNewer);
+
+    // The chart.
+    wigTransSmryChart = new QChartView;
+    wigTransSmryChart->setObjectName(QStringLiteral("wigTransSmryChart"));
+    wigTransSmryChart->setRenderHint(QPainter::Antialiasing);
+    wigTransSmryChart->chart()->legend()->hide();
+    wigTransSmryChart->chart()->setMargins(QMargins(4, 4, 4, 4));
+    wigTransSmryChart->chart()->setBackgroundRoundness(0);
+    wigTransSmryCoDRange = new QComboBox;
+    wigTransSmryCoDRange->setObjectName(QStringLiteral("wigTransSmryCoDRange"));
+    wigTransSmryCoDRange->addItems({QStringLiteral("Today's"), QStringLiteral("Yesterday's"),
+                                    QStringLiteral("Last Week's"), QStringLiteral("Last Month's"),
+                                    QStringLiteral("Last Year's")});
+    wigTransSmryCoTrType = new QComboBox;
+    wigTransSmryCoTrType->setObjectName(QStringLiteral("wigTransSmryCoTrType"));
+    wigTransSmryCoTrType->addItems({QStringLiteral("Incomings"), QStringLiteral("Expenses")});
+    wigTransSmryLblTotal = new QLabel(QStringLiteral("Total: 0.00"));
+    wigTransSmryLblTotal->setObjectName(QStringLiteral("wigTransSmryLblTotal"));
+    wigTransSmryLblTotal->setAlignment(Qt::AlignCenter);
+    QFont bold = wigTransSmryLblTotal->font();
+    bold.setBold(true);
+    wigTransSmryLblTotal->setFont(bold);
+    wigTransSmryPanel = new QWidget;
+    wigTransSmryPanel->setObjectName(QStringLiteral("wigTransSmryPanel"));
+    auto *chartBar = new QHBoxLayout(wigTransSmryPanel);
+    chartBar->setContentsMargins(4, 2, 4, 2);
+    chartBar->addWidget(wigTransSmryCoDRange);
+    chartBar->addWidget(wigTransSmryCoTrType);
+    chartBar->addWidget(wigTransSmryLblTotal, 1);
+
+    wigAccBalance = addPanel(QStringLiteral("wigAccBalance"), QStringLiteral("Account Balance"),
+                             column(nullptr, {wigAccBalFilter, wigAccbalGrid}), QRect(0, 0, 320, 220));
+    wigVatAcc = addPanel(QStringLiteral("wigVatAcc"), QStringLiteral("Tax Accounts"), column(nullptr, {wigVatAccGrid}),
+                         QRect(0, 225, 320, 180));
+    wigDebCre = addPanel(QStringLiteral("wigDebCre"), QStringLiteral("Debtors and Creditors Payments"),
+                         column(nullptr, {wigDebCreGrid, wigDebCrePanel}), QRect(325, 0, 330, 220));
+    wigChequesToDep = addPanel(QStringLiteral("wigChequesToDep"), QStringLiteral("Cheques to Deposit"),
+                               column(nullptr, {wigChqToDepGrid}), QRect(325, 225, 330, 180));
+    wigLastTrans = addPanel(QStringLiteral("wigLastTrans"), QStringLiteral("Last Transactions"),
+                            column(nullptr, {wigLastTransFilter, wigLastTransGrid, wigLastTransPanel}),
+                            QRect(660, 0, 420, 220));
+    wigTransSmry = addPanel(QStringLiteral("wigTransSmry"), QStringLiteral("Transactions Summary"),
+                            column(nullptr, {wigTransSmryChart, wigTransSmryPanel}), QRect(660, 225, 420, 260));
+
+    m_panels = {{wigAccBalance, "wigAccBalance", "wigAccBalancePo"},
+                {wigVatAcc, "wigVatAcc", "wigVatAccPo"},
+                {wigDebCre, "wigDebCre", "wigDebCrePo"},
+                {wigChequesToDep, "wigChequesToDep", "wigChequesToDepPo"},
+                {wigLastTrans, "wigLastTrans", "wigLastTransPo"},
+                {wigTransSmry, "wigTransSmry", "wigTransSmryPo"}};
+    restorePlaces();
+
+    connect(wigDebCreLaShNewer, &QPushButton::clicked, this, &TframeWidgets::wigDebCreLaShNewerClick);
+    connect(wigDebCreLaShOlder, &QPushButton::clicked, this, &TframeWidgets::wigDebCreLaShOlderClick);
+    connect(wigLastTransShOlder, &QPushButton::clicked, this, &TframeWidgets::wigLastTransShOlderClick);
+    connect(wigLastTransShNewer, &QPushButton::clicked, this, &TframeWidgets::wigLastTransShNewerClick);
+    connect(wigTransSmryCoDRange, &QComboBox::currentIndexChanged, this, &TframeWidgets::wigTransSmryCoDRangeChange);
+    connect(wigTransSmryCoTrType, &QComboBox::currentIndexChanged, this, &TframeWidgets::wigTransSmryCoTrTypeChange);
 }
 
-void TframeWidgets::OnFrameShow() {}
-void TframeWidgets::OnAccountingDataChanged() {}
-void TframeWidgets::OnPreferencesChanged() {}
-void TframeWidgets::OnFrameClose() {}
+TframeWidgets::~TframeWidgets()
+{
+    SavePanelPlaces();
+}
+
+QMdiSubWindow *TframeWidgets::addPanel(const QString &name, const QString &title, QWidget *content, const QRect &place)
+{
+    auto *panel = new QMdiSubWindow;
+    panel->setObjectName(name);
+    panel->setWindowTitle(title);
+    panel->setWidget(content);
+    panel->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowShadeButtonHint |
+                          Qt::WindowCloseButtonHint);
+    // Closing only hides a panel; the preferences bring it back.
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    panelWidgets->addSubWindow(panel);
+    panel->setGeometry(place);
+    m_fullHeight.insert(panel, place.height());
+    panel->installEventFilter(this);
+    return panel;
+}
+
+bool TframeWidgets::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        auto *panel = qobject_cast<QMdiSubWindow *>(watched);
+        if (panel && m_fullHeight.contains(panel)) {
+            if (!panel->isShaded())
+                m_fullHeight[panel] = panel->height();
+            applyColumnWidths(panel);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ places
+
+void TframeWidgets::restorePlaces()
+{
+    auto store = OpenUserStore();
+    for (const Panel &p : std::as_const(m_panels)) {
+        store->beginGroup(QString::fromLatin1(p.placeGroup));
+        if (store->contains(QStringLiteral("Width"))) {
+            const int height = store->value(QStringLiteral("Height"), p.window->height()).toInt();
+            const int full = store->value(QStringLiteral("FullHeight"), height).toInt();
+            p.window->setGeometry(store->value(QStringLiteral("Left"), p.window->x()).toInt(),
+                                  store->value(QStringLiteral("Top"), p.window->y()).toInt(),
+                                  store->value(QStringLiteral("Width"), p.window->width()).toInt(), full);
+            m_fullHeight[p.window] = full;
+            if (store->value(QStringLiteral("Collaps"), 0).toInt() == 1)
+                p.window->showShaded();
+        }
+        store->endGroup();
+    }
+}
+
+void TframeWidgets::SavePanelPlaces() const
+{
+    auto store = OpenUserStore();
+    for (const Panel &p : m_panels) {
+        store->beginGroup(QString::fromLatin1(p.placeGroup));
+        const QRect g = p.window->geometry();
+        const bool collapsed = p.window->isShaded();
+        store->setValue(QStringLiteral("Top"), g.top());
+        store->setValue(QStringLiteral("Left"), g.left());
+        store->setValue(QStringLiteral("Height"), g.height());
+        store->setValue(QStringLiteral("FullHeight"), collapsed ? m_fullHeight.value(p.window, g.height()) : g.height());
+        store->setValue(QStringLiteral("Width"), g.width());
+        store->setValue(QStringLiteral("Collaps"), collapsed ? 1 : 0);
+        store->endGroup();
+    }
+    store->sync();
+}
+
+// -------------------------------------------------------------- visibility
+
+bool TframeWidgets::shown(QMdiSubWindow *panel) const
+{
+    return panel->isVisibleTo(this);
+}
+
+void TframeWidgets::applyVisibility()
+{
+    for (const Panel &p : std::as_const(m_panels))
+        p.window->setVisible(SettingsFile->readBool(kSection, QString::fromLatin1(p.visibilityKey), true));
+}
+
+void TframeWidgets::OnFrameShow()
+{
+    applyVisibility();
+    {
+        const QSignalBlocker range(wigTransSmryCoDRange);
+        const QSignalBlocker kind(wigTransSmryCoTrType);
+        wigTransSmryCoDRange->setCurrentIndex(
+            SettingsFile->readInteger(kSection, QStringLiteral("wigTransSmryCoDRangeItmIndex"), 0));
+        wigTransSmryCoTrType->setCurrentIndex(
+            SettingsFile->readInteger(kSection, QStringLiteral("wigTransSmryCoTrTypeItmIndex"), 0));
+    }
+    RefreshWigDataSets();
+    for (const Panel &p : std::as_const(m_panels))
+        applyColumnWidths(p.window);
+}
+
+void TframeWidgets::OnAccountingDataChanged()
+{
+    RefreshWigDataSets();
+}
+
+void TframeWidgets::OnPreferencesChanged()
+{
+    applyVisibility();
+}
+
+void TframeWidgets::OnFrameClose()
+{
+    for (const Panel &p : std::as_const(m_panels))
+        SettingsFile->writeBool(kSection, QString::fromLatin1(p.visibilityKey), shown(p.window));
+    SettingsFile->writeInteger(kSection, QStringLiteral("wigTransSmryCoDRangeItmIndex"),
+                               wigTransSmryCoDRange->currentIndex());
+    SettingsFile->writeInteger(kSection, QStringLiteral("wigTransSmryCoTrTypeItmIndex"),
+                               wigTransSmryCoTrType->currentIndex());
+}
+
+// ----------------------------------------------------------- column widths
+
+QList<int> TframeWidgets::ColumnWidths(Grid grid, int w)
+{
+    switch (grid) {
+    case Grid::AccBalance:
+        return {RoundHalfEven(w * 2 / 3.0) - 45, RoundHalfEven(w / 3.0) + 20};
+    case Grid::VatAcc: {
+        const int half = RoundHalfEven((w - 75) / 2.0) - 12;
+        return {half, half, 75};
+    }
+    case Grid::DebCre: {
+        const int half = RoundHalfEven((w - 75) / 2.0) - 12;
+        return {half, 75, half};
+    }
+    case Grid::ChequesToDep: {
+        const int third = RoundHalfEven((w - 75) / 3.0) - 8;
+        return {third, third, 75, third};
+    }
+    case Grid::LastTrans: {
+        const int quarter = RoundHalfEven((w - 75) / 4.0) - 6;
+        return {75, quarter, quarter, quarter, quarter};
+    }
+    }
+    return {};
+}
+
+void TframeWidgets::applyColumnWidths(QMdiSubWindow *panel)
+{
+    QTableView *grid = nullptr;
+    Grid kind = Grid::AccBalance;
+    if (panel == wigAccBalance) {
+        grid = wigAccbalGrid;
+    } else if (panel == wigVatAcc) {
+        grid = wigVatAccGrid;
+        kind = Grid::VatAcc;
+    } else if (panel == wigDebCre) {
+        grid = wigDebCreGrid;
+        kind = Grid::DebCre;
+    } else if (panel == wigChequesToDep) {
+        grid = wigChqToDepGrid;
+        kind = Grid::ChequesToDep;
+    } else if (panel == wigLastTrans) {
+        grid = wigLastTransGrid;
+        kind = Grid::LastTrans;
+    }
+    if (!grid)
+        return;
+    const QList<int> widths = ColumnWidths(kind, panel->width());
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColumnWidth(c, std::max(0, widths[c]));
+}
+
+// ------------------------------------------------------------------- loads
+
+void TframeWidgets::RefreshWigDataSets()
+{
+    WidgetsRunGuarded([this] {
+        AccBalanceData->clear();
+        if (shown(wigAccBalance))
+            loadAccBalance();
+        ChequesToDepData->clear();
+        if (shown(wigChequesToDep))
+            loadChequesToDep();
+        DebCreData->clear();
+        if (shown(wigDebCre))
+            wigDebCreLoadGrid();
+        LastTransData->clear();
+        if (shown(wigLastTrans))
+            wigLastTransLoadGrid();
+        VatAccData->clear();
+        if (shown(wigVatAcc))
+            loadVatAcc();
+        wigTransSmryChart->chart()->removeAllSeries();
+        if (shown(wigTransSmry))
+            wigTransSmryLoadChart();
+    });
+}
+
+void TframeWidgets::loadAccBalance()
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select * from ACCOUNTS where ACC_TYPE not in (0, 1) and FLAGS in (0, 1)"));
+    q->open();
+    AccBalanceData->setRows(q->takeRows());
+}
+
+void TframeWidgets::loadChequesToDep()
+{
+    // STATUS is never null, so these ranges are "neither 2 nor 5" in a form the status index serves.
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
+                             "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
+                             "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS "
+                             "from CHEQUES where STATUS < 2 or STATUS in (3, 4) or STATUS > 5 "
+                             "order by DEPOSIT_DATE"));
+    q->open();
+    ChequesToDepData->setRows(q->takeRows());
+}
+
+void TframeWidgets::loadVatAcc()
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select trim(A.ACC_NAME) as ACC_NAME, A.ACC_BALANCE, "
+                             "(select first 1 V.END_DATE from VAT_PAID V where V.VAT_ACC_ID = A.ACC_ID "
+                             "order by V.JOURNAL_ID desc) as END_DATE "
+                             "from ACCOUNTS A where A.ACC_TYPE = 4 and A.FLAGS in (0, 1) "
+                             "order by END_DATE desc"));
+    q->open();
+    VatAccData->setRows(q->takeRows());
+}
+
+void TframeWidgets::wigDebCreLoadGrid()
+{
+    WidgetsRunGuarded([this] {
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral("select first :RowCount skip :SkipCount IS_DEBTOR, REM_DATE, trim(NAME) as NAME, "
+                                 "BALANCE from DEBTORS_AND_CREDITORS where BALANCE <> 0 order by REM_DATE"));
+        q->bind(QStringLiteral("RowCount"), kPageRows);
+        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(wigDebCreCurrVisibelBlock) * kPageRows);
+        q->open();
+        const int returned = q->recordCount();
+        DebCreData->setRows(q->takeRows());
+        wigDebCreLaShNewer->setEnabled(returned == kPageRows);
+    });
+}
+
+void TframeWidgets::wigDebCreLaShNewerClick()
+{
+    ++wigDebCreCurrVisibelBlock;
+    wigDebCreLaShOlder->setEnabled(true);
+    wigDebCreLoadGrid();
+}
+
+void TframeWidgets::wigDebCreLaShOlderClick()
+{
+    if (wigDebCreCurrVisibelBlock <= 0)
+        return;
+    if (wigDebCreCurrVisibelBlock == 1)
+        wigDebCreLaShOlder->setEnabled(false);
+    --wigDebCreCurrVisibelBlock;
+    wigDebCreLaShNewer->setEnabled(true);
+    wigDebCreLoadGrid();
+}
+
+void TframeWidgets::wigLastTransLoadGrid()
+{
+    WidgetsRunGuarded([this] {
+        // JOURNAL leads, walked newest first through IX_JOURNAL_ID_DESC; the
+        // hidden-account filter runs on the fetched page only.
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral(
+            "select X.PJID, X.AMOUNT, X.TOACCFLAG, X.PAID, X.TOACCOUNT, X.ACC_ID, X.INVOICE_NO, X.JOURNAL_DATE, "
+            "X.FROMACCFLAG, X.FROMACCOUNT, X.JOURNAL_ID from ("
+            "select first :RowCount skip :SkipCount R.JOURNAL_ID as PJID, R.AMOUNT, TA.FLAGS as TOACCFLAG, "
+            "R.ACC_ID as PAID, trim(TA.ACC_NAME) as TOACCOUNT, F.ACC_ID, trim(J.INVOICE_NO) as INVOICE_NO, "
+            "J.JOURNAL_DATE, FA.FLAGS as FROMACCFLAG, trim(FA.ACC_NAME) as FROMACCOUNT, J.JOURNAL_ID, "
+            "R.POSTING_ID as R_POSTING_ID, F.POSTING_ID as F_POSTING_ID "
+            "from JOURNAL J "
+            "join POSTINGS R on R.JOURNAL_ID = J.JOURNAL_ID "
+            "join POSTINGS F on F.JOURNAL_ID = J.JOURNAL_ID "
+            "left join ACCOUNTS TA on TA.ACC_ID = R.ACC_ID "
+            "left join ACCOUNTS FA on FA.ACC_ID = F.ACC_ID "
+            "where R.AMOUNT > 0 and F.ACC_ID <> R.ACC_ID "
+            "order by J.JOURNAL_ID desc, R.POSTING_ID desc, F.POSTING_ID desc) X "
+            "where X.TOACCFLAG in (0, 1) and X.FROMACCFLAG in (0, 1) "
+            "order by X.JOURNAL_ID desc, X.R_POSTING_ID desc, X.F_POSTING_ID desc"));
+        q->bind(QStringLiteral("RowCount"), kPageRows);
+        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(wigLastTransCurrVisibelBlock) * kPageRows);
+        q->open();
+        const int returned = q->recordCount();
+        LastTransData->setRows(q->takeRows());
+        wigLastTransShOlder->setEnabled(returned == kPageRows);
+    });
+}
+
+void TframeWidgets::wigLastTransShOlderClick()
+{
+    ++wigLastTransCurrVisibelBlock;
+    wigLastTransShNewer->setEnabled(true);
+    wigLastTransLoadGrid();
+}
+
+void TframeWidgets::wigLastTransShNewerClick()
+{
+    if (wigLastTransCurrVisibelBlock <= 0)
+        return;
+    if (wigLastTransCurrVisibelBlock == 1)
+        wigLastTransShNewer->setEnabled(false);
+    --wigLastTransCurrVisibelBlock;
+    wigLastTransShOlder->setEnabled(true);
+    wigLastTransLoadGrid();
+}
+
+// ------------------------------------------------------------------- chart
+
+void TframeWidgets::wigTransSmryCoDRangeChange()
+{
+    if (MainFormLoading)
+        return;
+    wigTransSmryLoadChart();
+}
+
+void TframeWidgets::wigTransSmryCoTrTypeChange()
+{
+    if (MainFormLoading)
+        return;
+    wigTransSmryLoadChart();
+}
+
+void TframeWidgets::wigTransSmryLoadChart()
+{
+    QChart *chart = wigTransSmryChart->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    chart->setTitle(wigTransSmryCoDRange->currentText() + QLatin1Char(' ') + wigTransSmryCoTrType->currentText());
+
+    const QDate today = QDate::currentDate();
+    QDate from = today;
+    QDate to = today;
+    switch (wigTransSmryCoDRange->currentIndex()) {
+    case 1:
+        from = to = today.addDays(-1);
+        break;
+    case 2:
+        from = today.addDays(-7);
+        break;
+    case 3:
+        from = today.addDays(-30);
+        break;
+    case 4:
+        from = today.addDays(-365);
+        break;
+    default:
+        break;
+    }
+    const bool expenses = wigTransSmryCoTrType->currentIndex() == 1;
+
+    WidgetsRunGuarded([&] {
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral("select A.ACC_ID, trim(A.ACC_NAME) as ACC_NAME, "
+                                 "(select sum(P.AMOUNT) from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID "
+                                 "where P.ACC_ID = A.ACC_ID and J.JOURNAL_DATE between :FromDate and :ToDate) "
+                                 "as ACCTOTAL "
+                                 "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1)"));
+        q->bind(QStringLiteral("FromDate"), from);
+        q->bind(QStringLiteral("ToDate"), to);
+        q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
+        q->open();
+
+        // One stacked set per account, holding a value in its own category
+        // only, so every bar gets a colour of its own.
+        QStringList names;
+        QList<QVariant> totals;
+        double sum = 0;
+        for (q->first(); !q->eof(); q->next()) {
+            QString name = q->text(QStringLiteral("ACC_NAME"));
+            if (names.contains(name))
+                name += QStringLiteral(" (%1)").arg(q->value(QStringLiteral("ACC_ID")).toInt());
+            names << name;
+            QVariant total = q->value(QStringLiteral("ACCTOTAL"));
+            if (!total.isNull()) {
+                const double value = expenses ? total.toDouble() : -total.toDouble();
+                total = value;
+                sum += value;
+            }
+            totals << total;
+        }
+        auto *series = new QStackedBarSeries;
+        double top = 0;
+        double bottom = 0;
+        for (int i = 0; i < names.size(); ++i) {
+            auto *set = new QBarSet(names[i]);
+            for (int j = 0; j < names.size(); ++j)
+                set->append(j == i && !totals[i].isNull() ? totals[i].toDouble() : 0.0);
+            if (!totals[i].isNull()) {
+                top = std::max(top, totals[i].toDouble());
+                bottom = std::min(bottom, totals[i].toDouble());
+            }
+            series->append(set);
+        }
+        series->setLabelsVisible(true);
+        series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+        series->setLabelsPrecision(12);
+        chart->addSeries(series);
+        auto *axisX = new QBarCategoryAxis;
+        axisX->append(names);
+        chart->addAxis(axisX, Qt::AlignBottom);
+        series->attachAxis(axisX);
+        auto *axisY = new QValueAxis;
+        axisY->setRange(bottom, top > bottom ? top : bottom + 1);
+        axisY->applyNiceNumbers();
+        chart->addAxis(axisY, Qt::AlignLeft);
+        series->attachAxis(axisY);
+
+        wigTransSmryLblTotal->setText(QStringLiteral("Total: ") + WidgetsFormatCurrency(std::fabs(sum), 0));
+    });
+}

@@ -1,0 +1,483 @@
+#include "Events.h"
+#include "FrameTransSmry.h"
+#include "ModalDriver.h"
+#include "SettingsFile.h"
+#include "ViewsBook.h"
+#include "WidgetsGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+namespace {
+
+const QString kSection = QStringLiteral("UMainForm");
+
+// Stands in for the main window: counts the change messages posted to it.
+class MessageSink : public QObject
+{
+public:
+    MessageSink() { MainWindowHandle = this; }
+    ~MessageSink() override { MainWindowHandle = nullptr; }
+    int changes = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == AccountingDataChangedEvent())
+            ++changes;
+        return QObject::event(e);
+    }
+};
+
+// Journal ids of the grid's rows, top to bottom.
+QList<int> shownIds(TframeTransSmry &view)
+{
+    QList<int> ids;
+    QAbstractItemModel *m = view.tbTransSmryGrid->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        ids << m->index(r, 0).data(WidgetsRawValueRole).toInt();
+    return ids;
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> ids;
+    for (int i = from; i <= to; ++i)
+        ids << i;
+    return ids;
+}
+
+} // namespace
+
+class TestTransSmry : public QObject
+{
+    Q_OBJECT
+
+    // A view on the given account, today's entries, the given page size.
+    static std::unique_ptr<TframeTransSmry> openView(int accId, int rowCount = 25)
+    {
+        SettingsFile->writeInteger(kSection, QStringLiteral("TransSmrySelAcc"), accId);
+        SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryRowCount"), rowCount);
+        SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryDatePre"), 0);
+        auto view = std::make_unique<TframeTransSmry>();
+        view->OnFrameShow();
+        return view;
+    }
+
+private slots:
+    void pagesShowNewestFirstPageOldestFirst()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        for (int i = 1; i <= 7; ++i)
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, i * 10, ViewsBook::day(0),
+                                           QStringLiteral("INV-%1").arg(i), false));
+        auto view = openView(CashBookAccID, 3);
+
+        QCOMPARE(shownIds(*view), range(5, 7));
+        QVERIFY(view->tbTransSmryLblOlder->isEnabled());
+        QVERIFY(!view->tbTransSmryLblNewer->isEnabled());
+        QCOMPARE(view->tbTransSmryLblAccDetails->text(),
+                 QStringLiteral("Account name: Cash Book    Account Balance: 280    Account Status: Active"));
+        // The first row is the selected entry.
+        QCOMPARE(view->tbTransSmrySelectedJID, 5);
+        QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("50.00"));
+
+        view->tbTransSmryLblOlder->click();
+        QCOMPARE(shownIds(*view), range(2, 4));
+        QVERIFY(view->tbTransSmryLblNewer->isEnabled());
+        view->tbTransSmryLblOlder->click();
+        QCOMPARE(shownIds(*view), QList<int>{1});
+        QVERIFY(!view->tbTransSmryLblOlder->isEnabled());
+
+        view->tbTransSmryLblNewer->click();
+        QCOMPARE(shownIds(*view), range(2, 4));
+        QVERIFY(view->tbTransSmryLblNewer->isEnabled());
+        view->tbTransSmryLblNewer->click();
+        QCOMPARE(shownIds(*view), range(5, 7));
+        QVERIFY(!view->tbTransSmryLblNewer->isEnabled());
+
+        // A new page size goes back to page 1 and is remembered.
+        view->tbTransSmryLblOlder->click();
+        view->tbTransSmrySpRowCount->setValue(5);
+        QCOMPARE(shownIds(*view), range(3, 7));
+        QVERIFY(!view->tbTransSmryLblNewer->isEnabled());
+        QCOMPARE(SettingsFile->readInteger(kSection, "TransSmryRowCount", 0), 5);
+    }
+
+    void hiddenAccountsAndEmptyListsShowNothing()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->AddAccount("Secret", 2, 2, 0, 0));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 10, ViewsBook::day(0), "", false));
+        auto view = openView(CashBookAccID);
+        QStringList names;
+        for (int i = 0; i < view->tbTransSmryCoAcc->count(); ++i)
+            names << view->tbTransSmryCoAcc->itemText(i);
+        QCOMPARE(names, QStringList({"Cash Book", "Petty Cash", "Debtors", "Creditors", "Sales"}));
+
+        QCOMPARE(shownIds(*view).size(), 1);
+        view->TransSmrySelCatTypeList.clear();
+        view->LoadTransSmryGrid();
+        QVERIFY(shownIds(*view).isEmpty());
+        QVERIFY(view->tbTransSmryLblAccDetails->text().isEmpty());
+        QCOMPARE(view->tbTransSmrySelectedJID, -1);
+        QVERIFY(!view->tbTransSmryBtnChAmt->isEnabled());
+        QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("0.00"));
+    }
+
+    void categoryAndTypeFilters_data()
+    {
+        QTest::addColumn<QStringList>("categories"); // names
+        QTest::addColumn<QList<int>>("types");       // indexes of the template's types; 0 is the root's
+        QTest::addColumn<QStringList>("shown");      // invoice numbers
+
+        QTest::newRow("all") << QStringList{"Food", "Rent", "Uncategorized"} << QList<int>{0, 1, 2}
+                             << QStringList{"F", "R", "U"};
+        QTest::newRow("one category") << QStringList{"Rent"} << QList<int>{0, 1, 2} << QStringList{"R"};
+        QTest::newRow("one type") << QStringList{"Food", "Rent", "Uncategorized"} << QList<int>{1}
+                                  << QStringList{"F"};
+        QTest::newRow("category of another type") << QStringList{"Rent"} << QList<int>{1} << QStringList{};
+    }
+
+    void categoryAndTypeFilters()
+    {
+        QFETCH(QStringList, categories);
+        QFETCH(QList<int>, types);
+        QFETCH(QStringList, shown);
+
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        QHash<QString, int> ids{{"Food", b.addCategory("Food", b.categoryType(1))},
+                                {"Rent", b.addCategory("Rent", b.categoryType(2))},
+                                {"Uncategorized", b.uncategorized()}};
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, ids["Food"], 0, 0, 1, ViewsBook::day(0), "F", false));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, ids["Rent"], 0, 0, 2, ViewsBook::day(0), "R", false));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, ids["Uncategorized"], 0, 0, 3, ViewsBook::day(0), "U",
+                                       false));
+        auto view = openView(CashBookAccID);
+        view->TransSmrySelCatList.clear();
+        for (const QString &name : categories)
+            view->TransSmrySelCatList << QString::number(ids[name]);
+        view->TransSmrySelCatTypeList.clear();
+        for (int t : types)
+            view->TransSmrySelCatTypeList << QString::number(b.categoryType(t));
+        view->LoadTransSmryGrid();
+
+        QStringList invoices;
+        for (int r = 0; r < view->tbTransSmryGridDBTableView->rowCount(); ++r)
+            invoices << view->tbTransSmryGridDBTableView->value(r, "INVOICE_NO").toString();
+        QCOMPARE(invoices, shown);
+    }
+
+    void dateRangeByHandAndPresets()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        for (int d : {-2, -1, 0})
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 5, ViewsBook::day(d),
+                                           QString::number(d), false));
+        auto view = openView(CashBookAccID);
+        QCOMPARE(shownIds(*view), QList<int>{3});
+
+        const QDate today = QDate::currentDate();
+        view->tbTransSmryFromDate->setDate(today.addDays(-1));
+        QCOMPARE(view->tbTransSmryCoDatePresets->currentIndex(), -1);
+        QCOMPARE(shownIds(*view), QList<int>({2, 3}));
+        view->tbTransSmryToDate->setDate(today.addDays(-1));
+        QCOMPARE(shownIds(*view), QList<int>{2});
+        QCOMPARE(SettingsFile->readInteger(kSection, "TransSmryDatePre", 0), -1);
+        QCOMPARE(SettingsFile->readDate(kSection, "TransSmryFromDate", {}), today.addDays(-1));
+        QCOMPARE(SettingsFile->readDate(kSection, "TransSmryToDate", {}), today.addDays(-1));
+
+        view->tbTransSmryFromDate->setDate(today);
+        QVERIFY(shownIds(*view).isEmpty());
+
+        view->tbTransSmryCoDatePresets->setCurrentIndex(2);
+        QCOMPARE(view->tbTransSmryFromDate->date(), today.addDays(-7));
+        QCOMPARE(view->tbTransSmryToDate->date(), today);
+        QCOMPARE(shownIds(*view), QList<int>({1, 2, 3}));
+        QCOMPARE(SettingsFile->readInteger(kSection, "TransSmryDatePre", -1), 2);
+
+        // A hand-set range comes back after a restart.
+        view->tbTransSmryFromDate->setDate(today.addDays(-2));
+        TransSmryFiltersLoaded = false;
+        TframeTransSmry again;
+        again.OnFrameShow();
+        QCOMPARE(again.tbTransSmryCoDatePresets->currentIndex(), -1);
+        QCOMPARE(again.tbTransSmryFromDate->date(), today.addDays(-2));
+        // Only the edited date was written; the To date is the one set by hand before.
+        QCOMPARE(again.tbTransSmryToDate->date(), today.addDays(-1));
+    }
+
+    void changeAmount_data()
+    {
+        QTest::addColumn<bool>("income");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("bankOrCash");
+        QTest::addColumn<double>("other");
+
+        // Income of 100 into the cash book; expense of 50 from a bank.
+        QTest::newRow("income up") << true << "120" << 120.0 << 120.0;
+        QTest::newRow("income negative typed") << true << "-250" << 250.0 << 250.0;
+        QTest::newRow("expense down") << false << "30" << -30.0 << 30.0;
+    }
+
+    void changeAmount()
+    {
+        QFETCH(bool, income);
+        QFETCH(QString, typed);
+        QFETCH(double, bankOrCash);
+        QFETCH(double, other);
+
+        ViewsBook b;
+        MessageSink sink;
+        const int bank = b.addAccount("Bank", 2);
+        const int account = income ? b.addAccount("Sales", 0) : b.addAccount("Rent", 1);
+        const int money = income ? CashBookAccID : bank;
+        if (income)
+            QVERIFY(Accounting->PostIncome(money, account, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        else
+            QVERIFY(Accounting->PostExpense(money, account, b.uncategorized(), 1, 0, 50, ViewsBook::day(0), "", false));
+        const int journal = b.lastJournalId();
+        auto view = openView(money);
+        QCOMPARE(view->tbTransSmrySelectedJID, journal);
+        QCoreApplication::processEvents();
+        sink.changes = 0;
+
+        MessageRecorder rec;
+        view->tbTransSmryEdTransAmount->setText(typed);
+        view->tbTransSmryBtnChAmt->click();
+        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Change this transaction?", "Transaction Changed."}));
+        QCOMPARE(b.balance(money), bankOrCash);
+        QCOMPARE(b.balance(account), other);
+        const double amount = std::abs(other);
+        const QStringList expected = income ? QStringList{QStringLiteral("%1:%2").arg(account).arg(-amount),
+                                                          QStringLiteral("%1:%2").arg(money).arg(amount)}
+                                            : QStringList{QStringLiteral("%1:%2").arg(money).arg(-amount),
+                                                          QStringLiteral("%1:%2").arg(account).arg(amount)};
+        QCOMPARE(b.postings(journal), expected);
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.changes, 1);
+    }
+
+    void changeAmountRefusesEmptyOrZeroAndNo()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        auto view = openView(CashBookAccID);
+        MessageRecorder rec;
+        for (const QString &typed : {QString(), QStringLiteral("0"), QStringLiteral("0.00")}) {
+            view->tbTransSmryEdTransAmount->setText(typed);
+            view->tbTransSmryBtnChAmt->click();
+        }
+        QCOMPARE(rec.texts(), QStringList(3, "Please enter the New amount."));
+
+        rec.clear();
+        rec.answers = {false};
+        view->tbTransSmryEdTransAmount->setText("70");
+        view->tbTransSmryBtnChAmt->click();
+        QCOMPARE(rec.texts(), QStringList{"Are you sure you want to Change this transaction?"});
+        QCOMPARE(b.balance(CashBookAccID), 100.0);
+    }
+
+    void commandsNeedASelectedEntry()
+    {
+        ViewsBook b;
+        auto view = openView(CashBookAccID);
+        QCOMPARE(view->tbTransSmrySelectedJID, -1);
+        MessageRecorder rec;
+        view->tbTransSmryBtnChAmtClick();
+        view->tbTransSmryBtnChCatClick();
+        view->tbTransSmryBtnChDateClick();
+        view->tbTransSmryBtnUndoClick();
+        QCOMPARE(rec.texts(), QStringList({"Please select a Transaction to change the amount.",
+                                           "Please select a Transaction to change the Category.",
+                                           "Please select a Transaction to change the Date.",
+                                           "Please select a Transaction to undo."}));
+    }
+
+    void changeDate()
+    {
+        ViewsBook b;
+        MessageSink sink;
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        auto view = openView(CashBookAccID);
+        QCoreApplication::processEvents();
+        sink.changes = 0;
+        MessageRecorder rec;
+        view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-3));
+        view->tbTransSmryBtnChDate->click();
+        QCOMPARE(rec.texts(),
+                 QStringList({"Are you sure you want to change the Date of this transaction?", "Date is Changed."}));
+        auto q = AppData->CreateQuery();
+        q->setSql("select JOURNAL_DATE from JOURNAL");
+        q->open();
+        QCOMPARE(q->value("JOURNAL_DATE").toDate(), QDate::currentDate().addDays(-3));
+        QCOMPARE(b.balance(CashBookAccID), 100.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.changes, 1);
+    }
+
+    void undoRestoresBalancesAndDeletesTheEntry()
+    {
+        ViewsBook b;
+        MessageSink sink;
+        const int bank = b.addAccount("Bank", 2);
+        const int rent = b.addAccount("Rent", 1);
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->PostIncome(bank, sales, b.uncategorized(), 0, 0, 200, ViewsBook::day(0), "", false));
+        QVERIFY(Accounting->PostExpense(bank, rent, b.uncategorized(), 1, 0, 50, ViewsBook::day(0), "", false));
+        auto view = openView(bank);
+        QCOMPARE(shownIds(*view), QList<int>({1, 2}));
+        QCoreApplication::processEvents();
+        sink.changes = 0;
+
+        MessageRecorder rec;
+        view->tbTransSmryGrid->selectRow(1);
+        QCOMPARE(view->tbTransSmrySelectedJID, 2);
+        view->tbTransSmryBtnUndo->click();
+        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Undo this transaction?", "Transaction Undone."}));
+        QCOMPARE(b.balance(bank), 200.0);
+        QCOMPARE(b.balance(rent), 0.0);
+        QVERIFY(b.postings(2).isEmpty());
+        QCOMPARE(b.lastJournalId(), 1);
+
+        // The income account moves against its postings.
+        view->LoadTransSmryGrid();
+        rec.clear();
+        view->tbTransSmryBtnUndo->click();
+        QCOMPARE(rec.texts().last(), QStringLiteral("Transaction Undone."));
+        QCOMPARE(b.balance(bank), 0.0);
+        QCOMPARE(b.balance(sales), 0.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.changes, 2);
+    }
+
+    void taxAndDebtEntriesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tax payment") << "tax";
+        QTest::newRow("debtor") << "debtor";
+        QTest::newRow("creditor") << "creditor";
+    }
+
+    void taxAndDebtEntriesAreRefused()
+    {
+        QFETCH(QString, kind);
+        ViewsBook b;
+        const int vat = b.addAccount("VAT", 4, 15);
+        const TDateTime today = ViewsBook::day(0);
+        if (kind == "tax")
+            QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat, b.uncategorized(), 3, today - 30, today, today, 40,
+                                               "V1"));
+        else
+            QVERIFY(Accounting->Add_Debtor_or_Creditor("Joe", today, today + 30, today + 10, 40, b.uncategorized(),
+                                                       CashBookAccID, kind == "debtor"));
+        const double cash = b.balance(CashBookAccID);
+        const int journal = b.lastJournalId();
+        const QStringList postings = b.postings(journal);
+        auto view = openView(CashBookAccID);
+        QCOMPARE(view->tbTransSmrySelectedJID, journal);
+
+        MessageRecorder rec;
+        view->tbTransSmryEdTransAmount->setText("10");
+        view->tbTransSmryBtnChAmt->click();
+        view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-5));
+        view->tbTransSmryBtnChDate->click();
+        view->tbTransSmryBtnUndo->click();
+        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Change this transaction?",
+                                           "Cannot Change this Transaction.",
+                                           "Are you sure you want to change the Date of this transaction?",
+                                           "Cannot Change this Transaction.",
+                                           "Are you sure you want to Undo this transaction?",
+                                           "Cannot Delete this Transaction."}));
+        QCOMPARE(b.balance(CashBookAccID), cash);
+        QCOMPARE(b.postings(journal), postings);
+        auto q = AppData->CreateQuery();
+        q->setSql("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :Id");
+        q->bind("Id", journal);
+        q->open();
+        QCOMPARE(q->value("JOURNAL_DATE").toDate(), QDate::currentDate());
+    }
+
+    void failedUndoLeavesEverything()
+    {
+        ViewsBook b;
+        MessageSink sink;
+        const int sales = b.addAccount("Sales", 0);
+        const TDateTime today = ViewsBook::day(0);
+        QVERIFY(Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), PettyCashAccID,
+                                                   true));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, today, "", false));
+        const int journal = b.lastJournalId();
+        // A payment link the entry cannot be deleted under.
+        b.exec(QStringLiteral("insert into DEB_CRE_TRANSACTIONS (DEB_CRE_ID, JOURNAL_ID) "
+                              "select DEB_CRE_ID, %1 from DEBTORS_AND_CREDITORS").arg(journal));
+        QCoreApplication::processEvents();
+        sink.changes = 0;
+
+        auto view = openView(CashBookAccID);
+        MessageRecorder rec;
+        view->tbTransSmryBtnUndo->click();
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(rec.messages[1].kind, MessageKind::Error);
+        QVERIFY(rec.messages[1].text != "Transaction Undone.");
+        QCOMPARE(b.balance(CashBookAccID), 100.0);
+        QCOMPARE(b.balance(sales), 100.0);
+        QCOMPARE(b.postings(journal).size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.changes, 0);
+    }
+
+    void columnWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("shared");
+        QTest::newRow("quarter") << 400 << 45;      // 51.25
+        QTest::newRow("half to even down") << 397 << 44; // 50.5
+        QTest::newRow("half to even up") << 401 << 46;   // 51.5
+        QTest::newRow("capped") << 1000 << 150;
+        QTest::newRow("narrow") << 197 << 0;
+    }
+
+    void columnWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(int, shared);
+        QCOMPARE(TframeTransSmry::SharedColumnWidth(width), shared);
+
+        ViewsBook b;
+        TframeTransSmry view;
+        view.resize(1000, 500);
+        view.show();
+        view.tbTransSmryGrid->resize(width, 300);
+        QCOMPARE(view.tbTransSmryGrid->columnWidth(0), 75);
+        QCOMPARE(view.tbTransSmryGrid->columnWidth(3), 20);
+        QCOMPARE(view.tbTransSmryGrid->columnWidth(6), 100);
+        for (int c : {1, 2, 4, 5})
+            QCOMPARE(view.tbTransSmryGrid->columnWidth(c), shared);
+    }
+
+    void pageQueryWalksTheAccountIndex()
+    {
+        ViewsBook b;
+        auto q = AppData->CreateQuery();
+        q->setSql(TframeTransSmry::PageQuerySql(3, 2, false));
+        const QString plan = q->plan();
+        QVERIFY2(plan.contains("ORDER IX_POSTINGS_ACC_JOURNAL"), qPrintable(plan));
+        QVERIFY2(!plan.contains("NATURAL"), qPrintable(plan));
+    }
+};
+
+QUORBEL_TEST_MAIN(TestTransSmry)
+#include "tst_transsmry.moc"
