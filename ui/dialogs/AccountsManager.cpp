@@ -132,6 +132,7 @@ TfrmAccountsManager::TfrmAccountsManager(QWidget *parent) : QDialog(parent)
     AccManagerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AccManagerGrid->setAlternatingRowColors(true);
     AccManagerGrid->verticalHeader()->hide();
+    AccManagerGrid->verticalHeader()->setDefaultSectionSize(AccManagerGrid->fontMetrics().height() + 10);
     AccManagerGrid->horizontalHeader()->setSectionsMovable(false);
     AccManagerGrid->horizontalHeader()->setSectionResizeMode(TAccountsGridModel::ColName, QHeaderView::Stretch);
     AccManagerGrid->setColumnWidth(TAccountsGridModel::ColStatus, 150);
@@ -161,7 +162,7 @@ TfrmAccountsManager::TfrmAccountsManager(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(AccManagerGrid);
     layout->addLayout(buttons);
-    resize(640, 420);
+    resize(640, 440);
 
     connect(AccManagerGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmAccountsManager::AccManagerGridFocusedRowChanged);

@@ -236,7 +236,7 @@ void TfrmNewTransaction::FormShow()
             const QSignalBlocker block(CoTranType);
             selectRemembered(CoTranType, kind);
         }
-        CoTranTypeChange();
+        applyTransactionType();
 
         const int acc1 = SettingsFile->readInteger(Section, QStringLiteral("acc1ItmIndex"), -1);
         if (acc1 < coAcc1->count()) {
@@ -335,6 +335,15 @@ void TfrmNewTransaction::refillAccountLists(int kind)
 
 void TfrmNewTransaction::CoTranTypeChange()
 {
+    try {
+        applyTransactionType();
+    } catch (const DbError &e) {
+        ShowError(e.text());
+    }
+}
+
+void TfrmNewTransaction::applyTransactionType()
+{
     const int kind = CoTranType->currentIndex();
     if (kind >= 0) {
         const bool transfer = kind == KindTransfer;
@@ -355,11 +364,7 @@ void TfrmNewTransaction::CoTranTypeChange()
         }
         pnlTaxDetails->setVisible(kind == KindIncome || kind == KindExpense);
         pnlTaxPaymentDuration->setVisible(kind == KindTaxPayment);
-        try {
-            refillAccountLists(kind);
-        } catch (const DbError &e) {
-            ShowError(e.text());
-        }
+        refillAccountLists(kind);
     }
     coAcc1Change();
     fitHeight();
@@ -449,7 +454,7 @@ void TfrmNewTransaction::btnAddClick()
         ShowInfo(QStringLiteral("New Transaction Added."));
         const int position1 = coAcc1->currentIndex();
         const int position2 = coAcc2->currentIndex();
-        CoTranTypeChange();
+        applyTransactionType();
         if (position1 < coAcc1->count()) {
             const QSignalBlocker block(coAcc1);
             coAcc1->setCurrentIndex(position1);

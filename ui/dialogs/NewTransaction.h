@@ -74,6 +74,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The type change; throws DbError.
+    void applyTransactionType();
     void refillAccountLists(int kind);
     void fitHeight();
     void fillTaxAccounts();
