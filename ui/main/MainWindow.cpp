@@ -152,6 +152,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     dbSaveDlg = new QFileDialog(this, QString(), QString(), QStringLiteral("Database Files (*.fdb)"));
     dbSaveDlg->setObjectName(QStringLiteral("dbSaveDlg"));
     dbSaveDlg->setOption(QFileDialog::DontUseNativeDialog);
+    dbSaveDlg->setOption(QFileDialog::DontConfirmOverwrite); // the backup replaces the file itself
     dbSaveDlg->setAcceptMode(QFileDialog::AcceptSave);
     dbSaveDlg->setDefaultSuffix(QStringLiteral("fdb"));
     dbSaveDlg->setLabelText(QFileDialog::Accept, QStringLiteral("&Save"));
