@@ -1,0 +1,163 @@
+#include "DebCreCommon.h"
+
+#include "AppData.h"
+#include "Messages.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+TDateTime DateColumn(const Query &query, const QString &column)
+{
+    const QVariant v = query.value(column);
+    return v.isNull() ? 0 : DateTimeFromQDate(v.toDate());
+}
+
+void FillDebCreNames(QComboBox *combo, bool isDebtor, bool positiveOnly)
+{
+    combo->clear();
+    auto q = AppData->CreateQuery();
+    QString sql = QStringLiteral(
+        "select DEB_CRE_ID, NAME, AMOUNT, BALANCE, ACC_ID, START_DATE, END_DATE, REM_DATE, CATEGORY_ID "
+        "from DEBTORS_AND_CREDITORS where IS_DEBTOR = :IsDebtor");
+    if (positiveOnly)
+        sql += QStringLiteral(" and BALANCE > :MinBalance");
+    q->setSql(sql);
+    q->bind(QStringLiteral("IsDebtor"), isDebtor ? 1 : 0);
+    if (positiveOnly)
+        q->bind(QStringLiteral("MinBalance"), 0.0);
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        auto rec = std::make_shared<TDebCre>(q->value(QStringLiteral("DEB_CRE_ID")).toInt());
+        rec->Name = q->text(QStringLiteral("NAME"));
+        rec->Amount = q->value(QStringLiteral("AMOUNT")).toDouble();
+        rec->Balance = q->value(QStringLiteral("BALANCE")).toDouble();
+        rec->AccID = q->value(QStringLiteral("ACC_ID")).toInt();
+        rec->StartDate = DateColumn(*q, QStringLiteral("START_DATE"));
+        rec->EndDate = DateColumn(*q, QStringLiteral("END_DATE"));
+        rec->RemDate = DateColumn(*q, QStringLiteral("REM_DATE"));
+        rec->CategoryID = q->value(QStringLiteral("CATEGORY_ID")).toInt();
+        combo->addItem(rec->Name, QVariant::fromValue(rec));
+    }
+}
+
+TDebCre *DebCreAt(const QComboBox *combo, int index)
+{
+    if (index < 0 || index >= combo->count())
+        return nullptr;
+    return combo->itemData(index).value<std::shared_ptr<TDebCre>>().get();
+}
+
+TDebCre *ChosenDebCre(const QComboBox *combo)
+{
+    return DebCreAt(combo, combo->currentIndex());
+}
+
+int FindDebCre(const QComboBox *combo, int debCreId)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (DebCreAt(combo, i)->ID == debCreId)
+            return i;
+    return -1;
+}
+
+void FillPaymentAccounts(QComboBox *combo)
+{
+    combo->clear();
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS "
+                             "where FLAGS = :Flags and (ACC_TYPE = :BankType or ACC_TYPE = :CashType)"));
+    q->bind(QStringLiteral("Flags"), 0);
+    q->bind(QStringLiteral("BankType"), 2);
+    q->bind(QStringLiteral("CashType"), 3);
+    q->open();
+    for (q->first(); !q->eof(); q->next())
+        combo->addItem(q->text(QStringLiteral("ACC_NAME")), q->value(QStringLiteral("ACC_ID")).toInt());
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+}
+
+int ChosenAccID(const QComboBox *combo)
+{
+    return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+}
+
+bool ChooseById(QComboBox *combo, int id)
+{
+    const int index = combo->findData(id);
+    if (index < 0)
+        return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+QDoubleSpinBox *NewMoneyEdit(QWidget *parent, const QString &name)
+{
+    auto *edit = new QDoubleSpinBox(parent);
+    edit->setObjectName(name);
+    edit->setDecimals(2);
+    edit->setRange(-999999999999.99, 999999999999.99);
+    edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    edit->setGroupSeparatorShown(true);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->setValue(0);
+    return edit;
+}
+
+QDateEdit *NewDatePicker(QWidget *parent, const QString &name)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setObjectName(name);
+    picker->setCalendarPopup(true);
+    picker->setDate(QDate::currentDate());
+    return picker;
+}
+
+QLabel *NewAccDiscLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblAccDisc"));
+    QFont font = label->font();
+    font.setItalic(true);
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: gray;"));
+    return label;
+}
+
+QLabel *NewFieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QString RemarksText(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+void SetRemarksText(QPlainTextEdit *memo, const QString &remarks)
+{
+    QString text = remarks;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    memo->setPlainText(text);
+}
+
+TDateTime PickerDate(const QDateEdit *picker)
+{
+    return DateTimeFromQDate(picker->date());
+}
+
+void SetPickerDate(QDateEdit *picker, TDateTime value)
+{
+    picker->setDate(DateOf(value));
+}
+
+void ShowDbFailure(const DbError &error)
+{
+    ShowError(error.text());
+}

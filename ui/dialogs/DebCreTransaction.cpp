@@ -1,0 +1,170 @@
+#include "DebCreTransaction.h"
+
+#include "Accounting.h"
+#include "DebCreCommon.h"
+#include "Globals.h"
+#include "Helpers.h"
+#include "Messages.h"
+#include "SettingsFile.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+TfrmDebCreTransaction *frmDebCreTransaction = nullptr;
+
+namespace {
+const QString kSection = QStringLiteral("UfrmNewTransaction");
+const QString kInvoiceKey = QStringLiteral("InvoiceNo");
+const QString kInvoiceDefault = QStringLiteral("Invoice_001");
+} // namespace
+
+TfrmDebCreTransaction::TfrmDebCreTransaction(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDebCreTransaction"));
+    setWindowTitle(QStringLiteral("Debtor / Creditor Transaction"));
+    setModal(true);
+
+    coName = new QComboBox(this);
+    coName->setObjectName(QStringLiteral("coName"));
+    dateTrans = NewDatePicker(this, QStringLiteral("dateTrans"));
+    edAmount = NewMoneyEdit(this, QStringLiteral("edAmount"));
+    coAccount = new QComboBox(this);
+    coAccount->setObjectName(QStringLiteral("coAccount"));
+    lblAccDisc = NewAccDiscLabel(this);
+    edInvNumber = new QLineEdit(this);
+    edInvNumber->setObjectName(QStringLiteral("edInvNumber"));
+    edInvNumber->setPlaceholderText(QStringLiteral("Invoice Number"));
+
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnDone = new QPushButton(QStringLiteral("&Done"), this);
+    btnDone->setObjectName(QStringLiteral("btnDone"));
+    btnDone->setDefault(true);
+
+    auto *fields = new QGridLayout;
+    int row = 0;
+    fields->addWidget(NewFieldLabel(this, QStringLiteral("Name:"), coName), row, 0);
+    fields->addWidget(coName, row++, 1);
+    fields->addWidget(NewFieldLabel(this, QStringLiteral("Date:"), dateTrans), row, 0);
+    fields->addWidget(dateTrans, row++, 1);
+    fields->addWidget(NewFieldLabel(this, QStringLiteral("Amount:"), edAmount), row, 0);
+    fields->addWidget(edAmount, row++, 1);
+    fields->addWidget(NewFieldLabel(this, QStringLiteral("Account:"), coAccount), row, 0);
+    fields->addWidget(coAccount, row++, 1);
+    fields->addWidget(lblAccDisc, row++, 1);
+    fields->addWidget(NewFieldLabel(this, QStringLiteral("Invoice No:"), edInvNumber), row, 0);
+    fields->addWidget(edInvNumber, row++, 1);
+    fields->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnCancel);
+    buttons->addStretch(1);
+    buttons->addWidget(btnDone);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    resize(380, 250);
+
+    connect(coName, &QComboBox::currentIndexChanged, this, &TfrmDebCreTransaction::coNameChange);
+    connect(btnDone, &QPushButton::clicked, this, &TfrmDebCreTransaction::btnDoneClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmDebCreTransaction::btnCancelClick);
+}
+
+void TfrmDebCreTransaction::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmDebCreTransaction::FormShow()
+{
+    GuardDb([this] {
+        if (DebCreGridFilters.IsDebtor) {
+            setWindowTitle(QStringLiteral("Payment from a Debtor"));
+            lblAccDisc->setText(QStringLiteral("(Deposit money to)"));
+        } else {
+            setWindowTitle(QStringLiteral("Pay for Creditors"));
+            lblAccDisc->setText(QStringLiteral("(Deduct money from)"));
+        }
+        {
+            const QSignalBlocker blocker(coName);
+            FillDebCreNames(coName, DebCreGridFilters.IsDebtor, true);
+            coName->setCurrentIndex(-1);
+        }
+        dateTrans->setDate(QDate::currentDate());
+        edAmount->setValue(0);
+        FillPaymentAccounts(coAccount);
+        edInvNumber->setText(SettingsFile->readString(kSection, kInvoiceKey, kInvoiceDefault));
+        if (coName->count() > 0) {
+            {
+                const QSignalBlocker blocker(coName);
+                coName->setCurrentIndex(0);
+            }
+            coNameChange(0);
+        }
+    });
+}
+
+void TfrmDebCreTransaction::coNameChange(int index)
+{
+    const TDebCre *rec = DebCreAt(coName, index);
+    if (!rec)
+        return;
+    edAmount->setValue(rec->Balance);
+    ChooseById(coAccount, rec->AccID);
+}
+
+void TfrmDebCreTransaction::btnDoneClick()
+{
+    const TDebCre *rec = ChosenDebCre(coName);
+    if (!rec) {
+        ShowError(QStringLiteral("Please Select a Name."));
+        return;
+    }
+    if (edAmount->value() == 0) {
+        ShowError(QStringLiteral("Please Enter the Amount."));
+        return;
+    }
+    if (coAccount->currentIndex() < 0) {
+        ShowError(QStringLiteral("Please Select an Account."));
+        return;
+    }
+    if (Accounting->Cre_Deb_Transaction(rec->ID, ChosenAccID(coAccount), PickerDate(dateTrans), edAmount->value(),
+                                        edInvNumber->text().trimmed())) {
+        ShowInfo(QStringLiteral("Transaction Added."));
+        edInvNumber->setText(GetNextNumber(edInvNumber->text()));
+        accept();
+    } else {
+        ShowError(Accounting->LastAccountingError.ErrorMessage);
+    }
+}
+
+void TfrmDebCreTransaction::btnCancelClick()
+{
+    reject();
+}
+
+void TfrmDebCreTransaction::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmDebCreTransaction::FormClose()
+{
+    SettingsFile->writeString(kSection, kInvoiceKey, edInvNumber->text());
+}
