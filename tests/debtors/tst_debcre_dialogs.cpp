@@ -187,21 +187,26 @@ private slots:
         const int zed = book.addDebCre(QStringLiteral("Zed"), 300, true);
         book.pay(zed, 300);
         book.addDebCre(QStringLiteral("Dan"), 500, true, bank);
+        book.addDebCre(QStringLiteral("Eve"), 90, true);
         book.addDebCre(QStringLiteral("Cora"), 200, false);
 
         TfrmNewDebCre update;
         update.show();
-        QCOMPARE(ComboTexts(update.coName), (QStringList{QStringLiteral("Zed"), QStringLiteral("Dan")}));
+        QCOMPARE(ComboTexts(update.coName),
+                 (QStringList{QStringLiteral("Zed"), QStringLiteral("Dan"), QStringLiteral("Eve")}));
 
         TfrmDebCreTransaction pay;
         pay.show();
         QCOMPARE(pay.windowTitle(), QStringLiteral("Payment from a Debtor"));
         QCOMPARE(pay.lblAccDisc->text(), QStringLiteral("(Deposit money to)"));
-        QCOMPARE(ComboTexts(pay.coName), QStringList{QStringLiteral("Dan")});
+        QCOMPARE(ComboTexts(pay.coName), (QStringList{QStringLiteral("Dan"), QStringLiteral("Eve")}));
         QCOMPARE(pay.coName->currentIndex(), 0);
         QCOMPARE(pay.edAmount->value(), 500.0);
         QCOMPARE(pay.coAccount->currentText(), QStringLiteral("Bank"));
         QCOMPARE(pay.dateTrans->date(), QDate::currentDate());
+        pay.coName->setCurrentIndex(1);
+        QCOMPARE(pay.edAmount->value(), 90.0);
+        QCOMPARE(pay.coAccount->currentText(), QStringLiteral("Cash Book"));
         pay.close();
 
         DebCreGridFilters.IsDebtor = false;
