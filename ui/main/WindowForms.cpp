@@ -1,10 +1,23 @@
 #include "WindowForms.h"
 
+#include "AccountsManager.h"
+#include "AccountsReport.h"
 #include "AskToChangeApp.h"
+#include "DebCreTransaction.h"
+#include "FrmCategories.h"
 #include "FrmLogin.h"
+#include "FrmPreferences.h"
+#include "IncExpReport.h"
 #include "MainWindow.h"
+#include "NewAccount.h"
+#include "NewCheque.h"
+#include "NewDebCre.h"
+#include "NewTransaction.h"
+#include "Selectors.h"
 #include "Splash.h"
 #include "Startup.h"
+#include "TransSmryReport.h"
+#include "UpdateCheque.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +27,7 @@
 #include <QProcess>
 
 TfrmLogin *frmLogin = nullptr;
+TfrmPreferences *frmPreferences = nullptr;
 
 namespace {
 
@@ -37,7 +51,22 @@ void CreateForms()
 {
     frmMain = new TfrmMain;
     frmSplash = new TfrmSplash;
+    frmAccountsManager = make<TfrmAccountsManager>(Form::AccountsManager);
+    frmNewAccount = new TfrmNewAccount(frmMain);
     frmLogin = make<TfrmLogin>(Form::Login);
+    frmPreferences = make<TfrmPreferences>(Form::Preferences);
+    frmNewTransaction = make<TfrmNewTransaction>(Form::NewTransaction);
+    frmCategories = make<TfrmCategories>(Form::Categories);
+    frmCategorySelector = new TfrmCategorySelector(frmMain);
+    frmCategoryTypeSelector = new TfrmCategoryTypeSelector(frmMain);
+    frmAccountsSelector = new TfrmAccountsSelector(frmMain);
+    frmAccountsReport = make<TfrmAccountsReport>(Form::AccountsReport);
+    frmTransSmryReport = make<TfrmTransSmryReport>(Form::TransSmryReport);
+    frmIncExpReport = make<TfrmIncExpReport>(Form::IncExpReport);
+    frmNewDebCre = make<TfrmNewDebCre>(Form::NewDebCre);
+    frmDebCreTransaction = make<TfrmDebCreTransaction>(Form::DebCreTransaction);
+    frmNewCheque = make<TfrmNewCheque>(Form::NewCheque);
+    frmUpdateCheque = make<TfrmUpdateCheque>(Form::UpdateCheque);
     frmAskToChangeApp = new TfrmAskToChangeApp(frmMain);
 }
 
@@ -48,7 +77,22 @@ void DestroyForms()
     delete frmMain; // owns every dialog
     frmMain = nullptr;
     dialogs().clear();
+    frmAccountsManager = nullptr;
+    frmNewAccount = nullptr;
     frmLogin = nullptr;
+    frmPreferences = nullptr;
+    frmNewTransaction = nullptr;
+    frmCategories = nullptr;
+    frmCategorySelector = nullptr;
+    frmCategoryTypeSelector = nullptr;
+    frmAccountsSelector = nullptr;
+    frmAccountsReport = nullptr;
+    frmTransSmryReport = nullptr;
+    frmIncExpReport = nullptr;
+    frmNewDebCre = nullptr;
+    frmDebCreTransaction = nullptr;
+    frmNewCheque = nullptr;
+    frmUpdateCheque = nullptr;
     frmAskToChangeApp = nullptr;
 }
 

@@ -2,8 +2,10 @@
 
 class QDialog;
 class TfrmLogin;
+class TfrmPreferences;
 
 extern TfrmLogin *frmLogin;
+extern TfrmPreferences *frmPreferences;
 
 // Every window of the program is created once, in a fixed order, and
 // reused until exit. The main window opens the dialogs through here.
