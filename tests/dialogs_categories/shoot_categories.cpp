@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     categoriesManager.chRootCategory->setChecked(false);
     categoriesManager.edNewCatName->setText(QStringLiteral("Gas"));
     categoriesManager.edNewCatTypeName->setText(QStringLiteral("Travel"));
-    save(&categoriesManager, folder, QStringLiteral("TfrmCategories"));
+    save(&categoriesManager, folder, QStringLiteral("Categories"));
     categoriesManager.hide();
 
     frmCategorySelector = new TfrmCategorySelector;
@@ -82,13 +82,13 @@ int main(int argc, char *argv[])
     };
     QStringList cats{QString::number(categoryId(QStringLiteral("Shop sales"))),
                      QString::number(categoryId(QStringLiteral("Water")))};
-    grabAndClose(QStringLiteral("TfrmCategorySelector"));
+    grabAndClose(QStringLiteral("CategorySelector"));
     RunCategorySelector(cats, true, true);
     QStringList types{QStringLiteral("2"), QStringLiteral("5")};
-    grabAndClose(QStringLiteral("TfrmCategoryTypeSelector"));
+    grabAndClose(QStringLiteral("CategoryTypeSelector"));
     RunCategoryTypeSelector(types, true, true);
     QStringList accounts{QStringLiteral("1")};
-    grabAndClose(QStringLiteral("TfrmAccountsSelector"));
+    grabAndClose(QStringLiteral("AccountsSelector"));
     RunAccountsSelector(accounts, false, true);
 
     delete frmCategorySelector;

@@ -92,7 +92,7 @@ void TfrmSelectorBase::FormShow()
                                                : QAbstractItemView::SingleSelection);
     listControl->expandAll();
     if (fLoadFromList)
-        preselect(*callerList());
+        preselect(callerList() ? *callerList() : QStringList());
     else
         preselect(SettingsFile->readString(m_layout.section, settingsKey(), QString())
                       .split(u'|', Qt::SkipEmptyParts));
