@@ -274,6 +274,24 @@ private slots:
         QCOMPARE(b.events.statusText, 1);
     }
 
+    void idsBeyondSixteenBits()
+    {
+        EngineBook b;
+        b.run("insert into ACCOUNTS (ACC_ID, ACC_NAME, ACC_TYPE) values (70000, 'Far Bank', 2)");
+        b.run("insert into ACCOUNTS (ACC_ID, ACC_NAME, ACC_TYPE) values (70001, 'Far Sales', 0)");
+        b.run("insert into ACCOUNTS (ACC_ID, ACC_NAME, ACC_TYPE) values (70002, 'Far Tax', 4)");
+        b.run("insert into VAT_DATA (ACC_ID, VAT) values (70002, 10)");
+        b.run("insert into CATEGORIES (CATEGORY_ID, CATEGORY_TEXT, CATEGORY_TYPE_ID) values (80000, 'Far', 1)");
+        TAccounting &e = b.e();
+        QVERIFY(e.PostIncome(70000, 70001, 80000, 0, 70002, 50, Today(), "", true));
+        QCOMPARE(b.postings(e.CurrJournalID), (QList<QPair<int, double>>{{70001, -50}, {70000, 50}}));
+        QCOMPARE(b.scalar("select CATEGORY_ID from JOURNAL where JOURNAL_ID = :J", {{"J", e.CurrJournalID}}).toInt(),
+                 80000);
+        QCOMPARE(b.balance(70002), 5.0);
+        QVERIFY(e.AddCategory("Farther", 80000, 1));
+        QCOMPARE(b.count("CATEGORIES", "PARENT_CATEGORY = 80000"), 1);
+    }
+
     void taxAccountWithoutRateIsRefused()
     {
         EngineBook b;
