@@ -312,7 +312,7 @@ void TfrmMain::buildToolbar()
     ToolBarPage->addTab(tlbrPageDebCre, QStringLiteral("Debtors and Creditors"));
     ToolBarPageHelp = new QToolButton(ToolBarPage);
     ToolBarPageHelp->setObjectName(QStringLiteral("ToolBarPageHelp"));
-    ToolBarPageHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ToolBarPageHelp->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     ToolBarPageHelp->setToolTip(QStringLiteral("Help"));
     ToolBarPageHelp->setAutoRaise(true);
     ToolBarPage->setCornerWidget(ToolBarPageHelp, Qt::TopRightCorner);
@@ -431,7 +431,8 @@ void TfrmMain::FormCreate()
     };
     bTabWidgets = tab(frameWidgets, "bTabWidgets", QStringLiteral("Widgets"));
     bTabTransSmry = tab(frameTransSmry, "bTabTransSmry", QStringLiteral("Transactions Summary"));
-    bTabDebCre = tab(frameDebtorsAndCreditors, "bTabDebCre", QStringLiteral("Debtors & Creditors"));
+    // "&&" shows one ampersand instead of marking a shortcut letter.
+    bTabDebCre = tab(frameDebtorsAndCreditors, "bTabDebCre", QStringLiteral("Debtors && Creditors"));
 }
 
 bool TfrmMain::userLoggedIn() const
