@@ -82,10 +82,10 @@ QDate fromIscDate(ISC_DATE d) { return QDate::fromJulianDay(static_cast<qint64>(
 ISC_TIME toIscTime(const QTime &t) { return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * 10; }
 QTime fromIscTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10)); }
 
-void buildTpb(IXpbBuilder *tpb, ThrowStatusWrapper *st)
+void buildTpb(IXpbBuilder *tpb, ThrowStatusWrapper *st, bool readOnly)
 {
     // The builder writes isc_tpb_version3 itself.
-    tpb->insertTag(st, isc_tpb_write);
+    tpb->insertTag(st, readOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(st, isc_tpb_read_committed);
     tpb->insertTag(st, isc_tpb_rec_version);
     tpb->insertTag(st, isc_tpb_wait);
@@ -120,21 +120,142 @@ void EnsureFirebirdLockFolder()
 
 // ---------------------------------------------------------------- connection
 
+namespace {
+
+struct Field
+{
+    unsigned type = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned length = 0;
+    int scale = 0;
+    unsigned charset = 0;
+    int subType = 0;
+    QString name;
+};
+
+QVector<Field> describe(IMessageMetadata *meta, ThrowStatusWrapper *st)
+{
+    QVector<Field> fields;
+    const unsigned count = meta->getCount(st);
+    for (unsigned i = 0; i < count; ++i) {
+        Field f;
+        f.type = meta->getType(st, i) & ~1u;
+        f.offset = meta->getOffset(st, i);
+        f.nullOffset = meta->getNullOffset(st, i);
+        f.length = meta->getLength(st, i);
+        f.scale = meta->getScale(st, i);
+        f.charset = meta->getCharSet(st, i);
+        f.subType = meta->getSubType(st, i);
+        f.name = QString::fromUtf8(meta->getAlias(st, i)).toUpper();
+        fields << f;
+    }
+    return fields;
+}
+
+// A statement prepared once and run many times on its attachment, in any
+// transaction, with what the engine said about its messages.
+struct PreparedStatement
+{
+    IStatement *statement = nullptr;
+    IMessageMetadata *input = nullptr;
+    IMessageMetadata *output = nullptr;
+    QVector<Field> inputFields;
+    QVector<Field> outputFields;
+    unsigned type = 0;
+    quint64 lastUse = 0;
+
+    PreparedStatement() = default;
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+    ~PreparedStatement()
+    {
+        if (input)
+            input->release();
+        if (output)
+            output->release();
+        if (statement && !quietly([&](CheckStatusWrapper *st) { statement->free(st); }))
+            statement->release();
+    }
+
+    bool isSelect() const { return type == isc_info_sql_stmt_select; }
+    bool isDdl() const { return type == isc_info_sql_stmt_ddl; }
+};
+
+std::unique_ptr<PreparedStatement> prepareStatement(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+                                                    ThrowStatusWrapper *st)
+{
+    auto p = std::make_unique<PreparedStatement>();
+    p->statement = att->prepare(st, tra, 0, sql.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    p->type = p->statement->getType(st);
+    p->input = p->statement->getInputMetadata(st);
+    p->output = p->statement->getOutputMetadata(st);
+    p->inputFields = describe(p->input, st);
+    p->outputFields = describe(p->output, st);
+    return p;
+}
+
+// Statements kept per attachment, keyed by their text; the least recently
+// used goes when the cache is full.
+constexpr int kStatementCacheSize = 128;
+
+} // namespace
+
 struct DbConnection::Impl
 {
     IAttachment *attachment = nullptr;
     ITransaction *transaction = nullptr; // the explicit one, when open
     bool doomed = false;
+    QHash<QByteArray, PreparedStatement *> statements;
+    quint64 uses = 0;
 
-    ITransaction *start()
+    ~Impl() { dropStatements(); }
+
+    // Pure reads run in a read-only transaction: it starts and commits
+    // without writing to the file, and sees the same committed data.
+    ITransaction *start(bool readOnly = false)
     {
         return guarded([&](ThrowStatusWrapper *st) {
             IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-            buildTpb(tpb, st);
+            buildTpb(tpb, st, readOnly);
             ITransaction *t = attachment->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
             tpb->dispose();
             return t;
         });
+    }
+
+    PreparedStatement *cached(const QByteArray &sql)
+    {
+        PreparedStatement *p = statements.value(sql);
+        if (p)
+            p->lastUse = ++uses;
+        return p;
+    }
+
+    PreparedStatement *keep(const QByteArray &sql, std::unique_ptr<PreparedStatement> p)
+    {
+        if (statements.size() >= kStatementCacheSize) {
+            auto oldest = statements.begin();
+            for (auto it = statements.begin(); it != statements.end(); ++it)
+                if (it.value()->lastUse < oldest.value()->lastUse)
+                    oldest = it;
+            delete oldest.value();
+            statements.erase(oldest);
+        }
+        p->lastUse = ++uses;
+        PreparedStatement *kept = p.release();
+        statements.insert(sql, kept);
+        return kept;
+    }
+
+    void forget(const QByteArray &sql) { delete statements.take(sql); }
+
+    // Prepared statements hold the tables they use; a change to the
+    // metadata needs them gone.
+    void dropStatements()
+    {
+        qDeleteAll(statements);
+        statements.clear();
     }
 };
 
@@ -190,6 +311,7 @@ void DbConnection::close()
 {
     if (!d->attachment)
         return;
+    d->dropStatements();
     if (d->transaction) {
         rollbackQuietly(d->transaction);
         d->transaction = nullptr;
@@ -205,19 +327,6 @@ void DbConnection::createDatabase(const QString &path, const QString &user, cons
     guarded([&](ThrowStatusWrapper *st) {
         IXpbBuilder *dpb = connectDpb(st, user, password, true);
         IAttachment *a = master()->getDispatcher()->createDatabase(st, file.constData(), dpb->getBufferLength(st),
-                                                                   dpb->getBuffer(st));
-        dpb->dispose();
-        a->detach(st);
-    });
-}
-
-void DbConnection::sweepDatabase(const QString &path, const QString &user, const QString &password)
-{
-    const QByteArray file = QFile::encodeName(path);
-    guarded([&](ThrowStatusWrapper *st) {
-        IXpbBuilder *dpb = connectDpb(st, user, password, false);
-        dpb->insertInt(st, isc_dpb_sweep, isc_dpb_records);
-        IAttachment *a = master()->getDispatcher()->attachDatabase(st, file.constData(), dpb->getBufferLength(st),
                                                                    dpb->getBuffer(st));
         dpb->dispose();
         a->detach(st);
@@ -318,37 +427,6 @@ QString translateParameters(const QString &sql, QStringList &order)
         }
     }
     return out;
-}
-
-struct Field
-{
-    unsigned type = 0;
-    unsigned offset = 0;
-    unsigned nullOffset = 0;
-    unsigned length = 0;
-    int scale = 0;
-    unsigned charset = 0;
-    int subType = 0;
-    QString name;
-};
-
-QVector<Field> describe(IMessageMetadata *meta, ThrowStatusWrapper *st)
-{
-    QVector<Field> fields;
-    const unsigned count = meta->getCount(st);
-    for (unsigned i = 0; i < count; ++i) {
-        Field f;
-        f.type = meta->getType(st, i) & ~1u;
-        f.offset = meta->getOffset(st, i);
-        f.nullOffset = meta->getNullOffset(st, i);
-        f.length = meta->getLength(st, i);
-        f.scale = meta->getScale(st, i);
-        f.charset = meta->getCharSet(st, i);
-        f.subType = meta->getSubType(st, i);
-        f.name = QString::fromUtf8(meta->getAlias(st, i)).toUpper();
-        fields << f;
-    }
-    return fields;
 }
 
 QByteArray readBlob(IAttachment *att, ITransaction *tra, const ISC_QUAD &id, ThrowStatusWrapper *st)
@@ -464,11 +542,12 @@ struct InputMessage
     }
 };
 
-void buildInput(InputMessage &msg, IMessageMetadata *described, const QVector<QVariant> &values,
+void buildInput(InputMessage &msg, const QVector<Field> &declared, const QVector<QVariant> &values,
                 IAttachment *att, ITransaction *tra, ThrowStatusWrapper *st)
 {
     const auto count = static_cast<unsigned>(values.size());
-    const QVector<Field> declared = describe(described, st);
+    if (declared.size() != values.size())
+        throw DbError(QStringLiteral("The statement takes %1 values, %2 were given.").arg(declared.size()).arg(values.size()));
     IMetadataBuilder *builder = master()->getMetadataBuilder(st, count);
     QVector<QByteArray> texts(values.size());
     for (unsigned i = 0; i < count; ++i) {
@@ -673,19 +752,19 @@ int Query::exec()
     return m_affected;
 }
 
-QString Query::plan()
+QString Query::plan(bool detailed)
 {
     m_connection.open();
     auto *d = m_connection.impl();
     const bool autocommit = d->transaction == nullptr;
-    ITransaction *tra = autocommit ? d->start() : d->transaction;
+    ITransaction *tra = autocommit ? d->start(true) : d->transaction;
     const QByteArray sql = m_translated.toUtf8();
     QString text;
     IStatement *stmt = nullptr;
     try {
         guarded([&](ThrowStatusWrapper *st) {
             stmt = d->attachment->prepare(st, tra, 0, sql.constData(), kDialect, 0);
-            const char *p = stmt->getPlan(st, false);
+            const char *p = stmt->getPlan(st, detailed);
             text = QString::fromUtf8(p ? p : "").trimmed();
             stmt->free(st);
             stmt = nullptr;
@@ -706,6 +785,8 @@ void Query::run()
 {
     close();
     m_connection.open();
+    if (m_connection.statementObserver)
+        m_connection.statementObserver(m_sql, m_values);
     QVector<QVariant> values;
     values.reserve(m_paramOrder.size());
     for (const QString &name : std::as_const(m_paramOrder)) {
@@ -717,25 +798,40 @@ void Query::run()
 
     auto *d = m_connection.impl();
     const bool autocommit = d->transaction == nullptr;
-    ITransaction *tra = autocommit ? d->start() : d->transaction;
     const QByteArray sql = m_translated.toUtf8();
+    PreparedStatement *ps = d->cached(sql);
+    std::unique_ptr<PreparedStatement> uncached;
+    ITransaction *tra = nullptr;
     RowSet result;
     int affected = 0;
-    IStatement *stmt = nullptr;
     try {
         guarded([&](ThrowStatusWrapper *st) {
-            stmt = d->attachment->prepare(st, tra, 0, sql.constData(), kDialect,
-                                          IStatement::PREPARE_PREFETCH_METADATA);
-            InputMessage in;
-            IMessageMetadata *described = stmt->getInputMetadata(st);
-            buildInput(in, described, values, d->attachment, tra, st);
-            described->release();
+            // A statement not seen yet is prepared in a read-only
+            // transaction; anything but a select then gets a writable one.
+            tra = autocommit ? d->start(!ps || ps->isSelect()) : d->transaction;
+            if (!ps) {
+                auto fresh = prepareStatement(d->attachment, tra, sql, st);
+                if (fresh->isDdl()) {
+                    d->dropStatements();
+                    uncached = std::move(fresh);
+                    ps = uncached.get();
+                } else {
+                    ps = d->keep(sql, std::move(fresh));
+                }
+                if (autocommit && !ps->isSelect()) {
+                    tra->commit(st);
+                    tra = nullptr;
+                    tra = d->start(false);
+                }
+            }
 
-            IMessageMetadata *outMeta = stmt->getOutputMetadata(st);
-            const QVector<Field> fields = describe(outMeta, st);
+            InputMessage in;
+            buildInput(in, ps->inputFields, values, d->attachment, tra, st);
+
+            const QVector<Field> &fields = ps->outputFields;
             for (const Field &f : fields)
                 result.columns << f.name;
-            QByteArray out(static_cast<qsizetype>(outMeta->getMessageLength(st)), '\0');
+            QByteArray out(static_cast<qsizetype>(ps->output->getMessageLength(st)), '\0');
             auto *outBuf = reinterpret_cast<unsigned char *>(out.data());
             auto readRow = [&] {
                 QVector<QVariant> row;
@@ -745,16 +841,21 @@ void Query::run()
                 result.rows << row;
             };
             auto *inBuf = in.buffer.isEmpty() ? nullptr : in.buffer.data();
-            const unsigned type = stmt->getType(st);
-            if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-                IResultSet *cursor = stmt->openCursor(st, tra, in.meta, inBuf, outMeta, 0);
-                while (cursor->fetchNext(st, outBuf) == IStatus::RESULT_OK)
-                    readRow();
+            if (ps->isSelect() || ps->type == isc_info_sql_stmt_select_for_upd) {
+                IResultSet *cursor = ps->statement->openCursor(st, tra, in.meta, inBuf, ps->output, 0);
+                try {
+                    while (cursor->fetchNext(st, outBuf) == IStatus::RESULT_OK)
+                        readRow();
+                } catch (...) {
+                    if (!quietly([&](CheckStatusWrapper *cst) { cursor->close(cst); }))
+                        cursor->release();
+                    throw;
+                }
                 cursor->close(st);
             } else {
-                stmt->execute(st, tra, in.meta, inBuf, fields.isEmpty() ? nullptr : outMeta,
-                              fields.isEmpty() ? nullptr : outBuf);
-                affected = static_cast<int>(stmt->getAffectedRecords(st));
+                ps->statement->execute(st, tra, in.meta, inBuf, fields.isEmpty() ? nullptr : ps->output,
+                                       fields.isEmpty() ? nullptr : outBuf);
+                affected = static_cast<int>(ps->statement->getAffectedRecords(st));
                 if (!fields.isEmpty()) {
                     // An UPDATE ... RETURNING that matched nothing leaves the
                     // output message all null: no row came back.
@@ -765,16 +866,16 @@ void Query::run()
                         readRow();
                 }
             }
-            outMeta->release();
-            stmt->free(st);
-            stmt = nullptr;
-            if (autocommit)
+            if (autocommit) {
                 tra->commit(st);
+                tra = nullptr;
+            }
         });
     } catch (...) {
-        if (stmt)
-            stmt->release();
-        if (autocommit)
+        // A failed statement is prepared afresh next time.
+        if (ps && !uncached)
+            d->forget(sql);
+        if (autocommit && tra)
             rollbackQuietly(tra);
         throw;
     }

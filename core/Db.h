@@ -13,6 +13,8 @@
 // A thin layer over the Firebird OO API: one attachment, statements with
 // :Name parameters, whole result sets fetched at once, and explicit
 // transactions that every statement on the connection joins while open.
+// Statements are prepared once per connection and kept by their text;
+// outside a transaction a select runs in a read-only one.
 
 class DbError : public std::runtime_error
 {
@@ -44,6 +46,9 @@ public:
 
     // Runs before every connect; it sets the path and the password.
     std::function<void(DbConnection &)> beforeConnect;
+    // Runs before every statement with its text and bound values; the
+    // timing programs in bench/ replay what a window ran with it.
+    std::function<void(const QString &sql, const QHash<QString, QVariant> &values)> statementObserver;
 
     void open();  // throws DbError
     void close();
@@ -52,8 +57,6 @@ public:
 
     // Creates an empty dialect-3 UTF8 database file; throws DbError.
     static void createDatabase(const QString &path, const QString &user, const QString &password);
-    // Removes old record versions from the whole file; throws DbError.
-    static void sweepDatabase(const QString &path, const QString &user, const QString &password);
 
     struct Impl;
     Impl *impl() const { return d.get(); }
@@ -102,7 +105,9 @@ public:
 
     void open();  // runs the statement and fetches every row; throws DbError
     int exec();   // runs it; returns the rows changed; RETURNING rows are kept
-    QString plan(); // the engine's access plan for the statement; throws DbError
+    // The engine's access plan for the statement, in the explained form
+    // when `detailed`; throws DbError.
+    QString plan(bool detailed = false);
     void close();
     bool isOpen() const { return m_open; }
 

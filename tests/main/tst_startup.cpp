@@ -80,6 +80,18 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Database.FDB"}));
     }
 
+    void restoreThatCannotBeCopiedStays()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        writeFile("Database.FDB", "books");
+        QVERIFY(QDir().mkdir("Database_Restore.FDB")); // unreadable as a file
+        FinishStagedRestore();
+        QCOMPARE(readFile("Database.FDB"), QByteArray("books"));
+        QVERIFY(QFileInfo("Database_Restore.FDB").isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Database.FDB"}));
+    }
+
     void nothingToRestoreTouchesNothing()
     {
         QTemporaryDir dir;
