@@ -195,10 +195,10 @@ void TfrmIncExpReport::FormShow()
     } catch (const DbError &e) {
         ShowError(e.text());
     }
-    treeCategories->selectAll();
     treeCategories->expandAll();
-    treeIncAccounts->selectAll();
-    treeExpAccounts->selectAll();
+    for (QTreeWidget *tree : {treeCategories, treeIncAccounts, treeExpAccounts})
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            (*it)->setSelected(true);
     showChosenPage();
     const QDate today = QDate::currentDate();
     clndrFrom->setDate(today.addDays(-1));

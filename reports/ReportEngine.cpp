@@ -6,11 +6,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -128,12 +130,21 @@ struct Cursor
     int row = 0;
 };
 
+// Characters of the Latin scripts: their texts need no shaping, so a run
+// of glyphs can be laid out from per-character advances.
+constexpr char16_t kSimpleChars = 0x250;
+
 struct FontInfo
 {
     double size = 0;
     bool bold = false;
     QFont font;
     QFontMetricsF metrics{QFont()};
+    QRawFont raw;
+    // Looked up on first use; glyph 0 leaves the character to full shaping.
+    std::vector<bool> known = std::vector<bool>(kSimpleChars, false);
+    std::vector<quint32> glyphs = std::vector<quint32>(kSimpleChars, 0);
+    std::vector<double> advances = std::vector<double>(kSimpleChars, 0);
 };
 
 class CompileError
@@ -195,6 +206,13 @@ struct TReport::Impl
     Cursor layoutPage(int page, Cursor start, QPainter *painter);
     void paintBand(QPainter &p, const CompiledBand &band, double y);
     void paintText(QPainter &p, const CompiledItem &item, double y);
+    bool simpleRun(FontInfo &font, const QString &text, double &width);
+    QList<quint32> runGlyphs;
+    QList<QPointF> runPositions;
+    // Printing lays out many pages: plain Latin texts go out as glyph runs,
+    // skipping the shaping QPainter does for each text. The screen paints one
+    // page at a time and keeps QPainter's own text path.
+    bool glyphRuns = false;
     const QImage *image(const QByteArray &data);
 };
 
@@ -340,6 +358,7 @@ int TReport::Impl::fontFor(double size, bool bold, const QString &family)
     info.font.setBold(bold);
     info.font.setHintingPreference(QFont::PreferNoHinting);
     info.metrics = QFontMetricsF(info.font);
+    info.raw = QRawFont::fromFont(info.font);
     fonts.push_back(std::move(info));
     return static_cast<int>(fonts.size() - 1);
 }
@@ -821,6 +840,38 @@ const QImage *TReport::Impl::image(const QByteArray &data)
     return it->isNull() ? nullptr : &*it;
 }
 
+// Fills runGlyphs and runPositions for a text of plain Latin characters
+// the font has; false leaves the text to QPainter's shaping. Reports are
+// long lists of short texts, and shaping each one twice (to measure and to
+// draw) would cost most of the time of a large report.
+bool TReport::Impl::simpleRun(FontInfo &font, const QString &text, double &width)
+{
+    if (!font.raw.isValid())
+        return false;
+    runGlyphs.resize(text.size());
+    runPositions.resize(text.size());
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= kSimpleChars)
+            return false;
+        if (!font.known[c]) {
+            const QList<quint32> glyph = font.raw.glyphIndexesForString(QString(QChar(c)));
+            font.glyphs[c] = glyph.size() == 1 ? glyph.front() : 0;
+            if (font.glyphs[c])
+                font.advances[c] = font.raw.advancesForGlyphIndexes(glyph).value(0).x();
+            font.known[c] = true;
+        }
+        if (!font.glyphs[c])
+            return false;
+        runGlyphs[i] = font.glyphs[c];
+        runPositions[i] = QPointF(x, 0);
+        x += font.advances[c];
+    }
+    width = x;
+    return true;
+}
+
 void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
 {
     const TReportItem &src = *item.source;
@@ -830,13 +881,17 @@ void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
     QString text = itemText(item);
     if (text.isEmpty())
         return;
-    const FontInfo &font = fonts[static_cast<size_t>(item.font)];
+    FontInfo &font = fonts[static_cast<size_t>(item.font)];
     const QFontMetricsF &fm = font.metrics;
     const double room = box.width() - 2 * kGapX;
-    double width = fm.horizontalAdvance(text);
-    if (width > room) {
-        text = fm.elidedText(text, Qt::ElideRight, room);
+    double width = 0;
+    const bool simple = simpleRun(font, text, width) && width <= room;
+    if (!simple) {
         width = fm.horizontalAdvance(text);
+        if (width > room) {
+            text = fm.elidedText(text, Qt::ElideRight, room);
+            width = fm.horizontalAdvance(text);
+        }
     }
     double x = box.left() + kGapX;
     if (src.alignment & Qt::AlignRight)
@@ -848,9 +903,17 @@ void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
         baseline = box.bottom() - kGapY - fm.descent();
     else if (src.alignment & Qt::AlignVCenter)
         baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
-    p.setFont(font.font);
     p.setPen(src.textColor);
-    p.drawText(QPointF(x, baseline), text);
+    if (simple && glyphRuns) {
+        QGlyphRun run;
+        run.setRawFont(font.raw);
+        run.setGlyphIndexes(runGlyphs);
+        run.setPositions(runPositions);
+        p.drawGlyphRun(QPointF(x, baseline), run);
+    } else {
+        p.setFont(font.font);
+        p.drawText(QPointF(x, baseline), text);
+    }
 }
 
 void TReport::Impl::paintBand(QPainter &p, const CompiledBand &band, double y)
@@ -896,11 +959,13 @@ bool TReport::print(QPagedPaintDevice &device, int first, int last) const
     if (!painter.begin(&device))
         return false;
     const double pixelsPerMm = device.logicalDpiX() / 25.4;
+    d->glyphRuns = true;
     for (int page = first; page <= last; ++page) {
         if (page > first)
             device.newPage();
         renderPage(painter, page - 1, pixelsPerMm);
     }
+    d->glyphRuns = false;
     return painter.end();
 }
 

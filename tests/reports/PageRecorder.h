@@ -2,12 +2,40 @@
 
 #include "ReportEngine.h"
 
+#include <QApplication>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextItem>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+
+// While alive, runs `action` on any modal window other than `except` that
+// shows up, then closes it; `seen` tells whether one did. Unlike
+// WhenModalShown it is fine with no window appearing at all.
+class ModalWatch
+{
+public:
+    explicit ModalWatch(std::function<void(QWidget *)> action = {}, QWidget *except = nullptr)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, action, except] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == except || !modal->isVisible())
+                return;
+            seen = true;
+            if (action)
+                action(modal);
+            modal->close();
+        });
+        m_timer.start(20);
+    }
+    bool seen = false;
+
+private:
+    QTimer m_timer;
+};
 
 // Paints report pages onto a device that keeps what was drawn: each text
 // with its baseline position in millimetres from the printable area's

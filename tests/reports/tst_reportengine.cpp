@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace {
 
@@ -35,26 +34,6 @@ std::unique_ptr<TReport> numberedReport(int rows)
     report->setDataSet(QStringLiteral("DS"), rs);
     return report;
 }
-
-// Closes any modal window that shows up while it is alive and remembers it.
-class ModalWatch
-{
-public:
-    ModalWatch()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                seen = true;
-                modal->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    bool seen = false;
-
-private:
-    QTimer m_timer;
-};
 
 int pdfPageCount(const QByteArray &pdf)
 {
