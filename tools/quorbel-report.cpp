@@ -1,0 +1,195 @@
+// Writes one of the program's reports to a PDF file without the preview,
+// for month-end scripts and tests.
+//
+// Usage: quorbel-report --report KIND --output FILE.pdf [options]
+//   KIND  accounts | transactions | incexp-accounts | incexp-categories
+
+#include "Db.h"
+#include "Deployment.h"
+#include "Globals.h"
+#include "ReportLayouts.h"
+#include "ReportQueries.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+
+namespace {
+
+struct Options
+{
+    QString kind;
+    QString output;
+    QString folder;
+    QString database;
+    QDate from;
+    QDate to;
+    QString user;
+    QList<int> accountTypes;
+};
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+bool fail(const QString &text)
+{
+    err() << "quorbel-report: " << text << Qt::endl;
+    return false;
+}
+
+bool readDate(const QCommandLineParser &parser, const QString &name, const QDate &fallback, QDate &out)
+{
+    if (!parser.isSet(name)) {
+        out = fallback;
+        return true;
+    }
+    out = QDate::fromString(parser.value(name), QStringLiteral("yyyy-MM-dd"));
+    return out.isValid() || fail(QStringLiteral("--%1 wants a date written yyyy-mm-dd.").arg(name));
+}
+
+bool readOptions(const QCommandLineParser &parser, Options &o)
+{
+    o.kind = parser.value(QStringLiteral("report"));
+    o.output = parser.value(QStringLiteral("output"));
+    static const QStringList kinds{QStringLiteral("accounts"), QStringLiteral("transactions"),
+                                   QStringLiteral("incexp-accounts"), QStringLiteral("incexp-categories")};
+    if (!kinds.contains(o.kind))
+        return fail(QStringLiteral("--report must be one of: %1.").arg(kinds.join(QStringLiteral(", "))));
+    if (o.output.isEmpty())
+        return fail(QStringLiteral("--output names the PDF file to write."));
+    o.folder = parser.isSet(QStringLiteral("program-folder")) ? parser.value(QStringLiteral("program-folder"))
+                                                              : QCoreApplication::applicationDirPath();
+    o.folder = QDir(o.folder).absolutePath() + u'/';
+    o.database = parser.isSet(QStringLiteral("demo")) ? DemoDatabaseFileName : RealDatabaseFileName;
+    if (!QFileInfo::exists(o.folder + o.database))
+        return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database));
+    o.user = parser.value(QStringLiteral("user"));
+
+    // The same starting dates as the dialogs.
+    const QDate today = QDate::currentDate();
+    const bool incExp = o.kind.startsWith(QStringLiteral("incexp"));
+    if (!readDate(parser, QStringLiteral("from"), incExp ? today.addDays(-1) : today, o.from)
+        || !readDate(parser, QStringLiteral("to"), incExp ? today.addDays(1) : today, o.to))
+        return false;
+
+    const QString types = parser.value(QStringLiteral("account-types"));
+    for (const QString &part : types.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (!ok || code < 0 || code > 4)
+            return fail(QStringLiteral("--account-types takes codes 0 to 4 separated by commas."));
+        if (!o.accountTypes.contains(code))
+            o.accountTypes << code;
+    }
+    if (parser.isSet(QStringLiteral("account-types")) && o.accountTypes.isEmpty())
+        return fail(QStringLiteral("--account-types needs at least one code."));
+    if (o.accountTypes.size() == 5)
+        o.accountTypes.clear(); // every account, whatever its type code
+    return true;
+}
+
+QString quotedDate(const QDate &date)
+{
+    return u'\'' + date.toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
+}
+
+std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
+{
+    std::unique_ptr<TReport> report;
+    if (o.kind == u"accounts") {
+        report = AccSmryReport();
+        report->setDataSet(QStringLiteral("AccDataDS"), AccountsSummaryQuery(db, o.accountTypes));
+        return report;
+    }
+    if (o.kind == u"transactions") {
+        report = TransSmryReport();
+        TTransSmryFilter filter;
+        filter.FromDate = o.from;
+        filter.ToDate = o.to;
+        filter.SelAccounts = ShownAccountIds(db);
+        filter.Categories = AllCategoryIds(db);
+        filter.Category_Types = AllCategoryTypeIds(db);
+        filter.UserName = o.user;
+        if (filter.SelAccounts.isEmpty() || filter.Categories.isEmpty() || filter.Category_Types.isEmpty()) {
+            fail(QStringLiteral("The book has no shown account, category or category type to report on."));
+            return nullptr;
+        }
+        report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter));
+    } else if (o.kind == u"incexp-accounts") {
+        report = IncExpCompByAccReport();
+        report->setDataSet(QStringLiteral("DSAccIncomings"), IncExpByAccountQuery(db, 0, o.from, o.to, o.user, std::nullopt));
+        report->setDataSet(QStringLiteral("DSAccExpenses"), IncExpByAccountQuery(db, 1, o.from, o.to, o.user, std::nullopt));
+    } else {
+        report = IncExpCompByCatReport();
+        report->setDataSet(QStringLiteral("DSCatIncomings"), IncExpByCategoryQuery(db, 0, o.from, o.to, o.user, std::nullopt));
+        report->setDataSet(QStringLiteral("DSCatExpenses"), IncExpByCategoryQuery(db, 1, o.from, o.to, o.user, std::nullopt));
+    }
+    report->setVariable(QStringLiteral("FromDate"), quotedDate(o.from));
+    report->setVariable(QStringLiteral("ToDate"), quotedDate(o.to));
+    return report;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorbel-report"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a Quorbel report to a PDF file."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("report"), QStringLiteral("accounts, transactions, incexp-accounts or incexp-categories."),
+         QStringLiteral("kind")},
+        {QStringLiteral("output"), QStringLiteral("The PDF file to write."), QStringLiteral("file")},
+        {QStringLiteral("from"), QStringLiteral("First day (yyyy-mm-dd); as the report's dialog when left out."),
+         QStringLiteral("date")},
+        {QStringLiteral("to"), QStringLiteral("Last day (yyyy-mm-dd); as the report's dialog when left out."),
+         QStringLiteral("date")},
+        {QStringLiteral("user"), QStringLiteral("Only the entries recorded by this user."), QStringLiteral("name")},
+        {QStringLiteral("account-types"),
+         QStringLiteral("Accounts report: type codes to list, e.g. 2,3 (0 income, 1 expenses, 2 bank, 3 cash, 4 tax)."),
+         QStringLiteral("codes")},
+        {QStringLiteral("program-folder"), QStringLiteral("The folder holding the books (default: beside this tool)."),
+         QStringLiteral("folder")},
+        {QStringLiteral("demo"), QStringLiteral("Use the demo book Demo/Database.FDB.")},
+    });
+    parser.process(app);
+
+    Options o;
+    if (!readOptions(parser, o))
+        return 2;
+
+    DbConnection db;
+    db.beforeConnect = [&o](DbConnection &c) {
+        c.setDatabase(o.folder + o.database);
+        c.setUserName(QStringLiteral("sysdba"));
+        c.setPassword(ReadDeployment(o.folder).DatabasePassword);
+    };
+    std::unique_ptr<TReport> report;
+    try {
+        db.open();
+        report = buildReport(db, o);
+    } catch (const DbError &e) {
+        fail(e.text());
+        return 1;
+    }
+    if (!report)
+        return 1;
+
+    QString error;
+    if (!report->prepare(error) || !report->exportPdf(o.output, error)) {
+        fail(error);
+        return 1;
+    }
+    QTextStream(stdout) << o.output << ": " << report->pageCount() << " pages" << Qt::endl;
+    return 0;
+}
