@@ -345,6 +345,28 @@ private slots:
         QCOMPARE(w.wigLastTransGrid->columnWidth(0), 75);
         QCOMPARE(w.wigLastTransGrid->columnWidth(4), 50);
     }
+
+    void pagedStatementsWalkAnIndex_data()
+    {
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<QString>("step");
+        using Q = TframeWidgets::WidgetQuery;
+        QTest::newRow("payments") << int(Q::DebCre) << "DEBTORS_AND_CREDITORS ORDER IX_DEB_CRE_REM_DATE";
+        QTest::newRow("last transactions") << int(Q::LastTrans) << "X J ORDER IX_JOURNAL_ID_DESC";
+        QTest::newRow("chart totals") << int(Q::ChartTotals) << "J INDEX (IX_JOURNAL_DATE)";
+        QTest::newRow("cheques") << int(Q::ChequesToDep) << "CHEQUES INDEX (IX_CHEQUES_STATUS";
+    }
+
+    void pagedStatementsWalkAnIndex()
+    {
+        QFETCH(int, statement);
+        QFETCH(QString, step);
+        ViewsBook b;
+        auto q = AppData->CreateQuery();
+        q->setSql(TframeWidgets::Statement(TframeWidgets::WidgetQuery(statement)));
+        const QString plan = q->plan();
+        QVERIFY2(plan.contains(step), qPrintable(plan));
+    }
 };
 
 QUORBEL_TEST_MAIN(TestWidgets)

@@ -428,21 +428,26 @@ void TframeTransSmry::loadPage()
     const QDate to = tbTransSmryToDate->date();
     const bool sameDay = from == to;
     const int rowCount = tbTransSmrySpRowCount->value();
-    auto q = AppData->CreateQuery();
-    q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()), sameDay));
-    q->bind(QStringLiteral("AccID"), account.AccID);
-    q->bind(QStringLiteral("RowCount"), rowCount);
-    q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
-    for (int i = 0; i < categories.size(); ++i)
-        q->bind(QStringLiteral("C%1").arg(i), categories[i]);
-    for (int i = 0; i < types.size(); ++i)
-        q->bind(QStringLiteral("T%1").arg(i), types[i]);
-    q->bind(QStringLiteral("FromDate"), from);
-    if (!sameDay)
-        q->bind(QStringLiteral("ToDate"), to);
-    q->open();
-    const int returned = q->recordCount();
-    tbTransSmryGridDBTableView->setRows(q->takeRows());
+    RowSet rows;
+    // From after To matches nothing; that is known without walking the account's postings.
+    if (from <= to) {
+        auto q = AppData->CreateQuery();
+        q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()), sameDay));
+        q->bind(QStringLiteral("AccID"), account.AccID);
+        q->bind(QStringLiteral("RowCount"), rowCount);
+        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
+        for (int i = 0; i < categories.size(); ++i)
+            q->bind(QStringLiteral("C%1").arg(i), categories[i]);
+        for (int i = 0; i < types.size(); ++i)
+            q->bind(QStringLiteral("T%1").arg(i), types[i]);
+        q->bind(QStringLiteral("FromDate"), from);
+        if (!sameDay)
+            q->bind(QStringLiteral("ToDate"), to);
+        q->open();
+        rows = q->takeRows();
+    }
+    const int returned = static_cast<int>(rows.rows.size());
+    tbTransSmryGridDBTableView->setRows(std::move(rows));
 
     tbTransSmryLblOlder->setEnabled(returned >= rowCount);
     focusFirstRow();

@@ -416,6 +416,63 @@ void TframeWidgets::applyColumnWidths(QMdiSubWindow *panel)
 
 // ------------------------------------------------------------------- loads
 
+QString TframeWidgets::Statement(WidgetQuery which)
+{
+    switch (which) {
+    case WidgetQuery::AccBalance:
+        return QStringLiteral("select * from ACCOUNTS where ACC_TYPE not in (0, 1) and FLAGS in (0, 1)");
+    case WidgetQuery::ChequesToDep:
+        // STATUS is never null, so these ranges are "neither 2 nor 5" in a form the status index serves.
+        return QStringLiteral("select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
+                              "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
+                              "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS "
+                              "from CHEQUES where STATUS < 2 or STATUS in (3, 4) or STATUS > 5 "
+                              "order by DEPOSIT_DATE");
+    case WidgetQuery::DebCre:
+        return QStringLiteral("select first :RowCount skip :SkipCount IS_DEBTOR, REM_DATE, trim(NAME) as NAME, "
+                              "BALANCE from DEBTORS_AND_CREDITORS where BALANCE <> 0 order by REM_DATE");
+    case WidgetQuery::LastTrans:
+        // JOURNAL leads, walked newest first along IX_JOURNAL_ID_DESC; the
+        // outer joins keep it in front and the two "is not null" make both
+        // sides required. Hidden accounts are dropped from the fetched page only.
+        return QStringLiteral(
+            "select X.PJID, X.AMOUNT, X.TOACCFLAG, X.PAID, X.TOACCOUNT, X.ACC_ID, X.INVOICE_NO, X.JOURNAL_DATE, "
+            "X.FROMACCFLAG, X.FROMACCOUNT, X.JOURNAL_ID from ("
+            "select first :RowCount skip :SkipCount R.JOURNAL_ID as PJID, R.AMOUNT, TA.FLAGS as TOACCFLAG, "
+            "R.ACC_ID as PAID, trim(TA.ACC_NAME) as TOACCOUNT, F.ACC_ID, trim(J.INVOICE_NO) as INVOICE_NO, "
+            "J.JOURNAL_DATE, FA.FLAGS as FROMACCFLAG, trim(FA.ACC_NAME) as FROMACCOUNT, J.JOURNAL_ID, "
+            "R.POSTING_ID as R_POSTING_ID, F.POSTING_ID as F_POSTING_ID "
+            "from JOURNAL J "
+            "left join POSTINGS R on R.JOURNAL_ID = J.JOURNAL_ID and R.AMOUNT > 0 "
+            "left join POSTINGS F on F.JOURNAL_ID = J.JOURNAL_ID and F.ACC_ID <> R.ACC_ID "
+            "left join ACCOUNTS TA on TA.ACC_ID = R.ACC_ID "
+            "left join ACCOUNTS FA on FA.ACC_ID = F.ACC_ID "
+            "where R.POSTING_ID is not null and F.POSTING_ID is not null "
+            "order by J.JOURNAL_ID desc) X "
+            "where X.TOACCFLAG in (0, 1) and X.FROMACCFLAG in (0, 1) "
+            "order by X.JOURNAL_ID desc, X.R_POSTING_ID desc, X.F_POSTING_ID desc");
+    case WidgetQuery::VatAcc:
+        return QStringLiteral("select trim(A.ACC_NAME) as ACC_NAME, A.ACC_BALANCE, "
+                              "(select first 1 V.END_DATE from VAT_PAID V where V.VAT_ACC_ID = A.ACC_ID "
+                              "order by V.JOURNAL_ID desc) as END_DATE "
+                              "from ACCOUNTS A where A.ACC_TYPE = 4 and A.FLAGS in (0, 1) "
+                              "order by END_DATE desc");
+    case WidgetQuery::ChartAccounts:
+        return QStringLiteral("select ACC_ID, trim(ACC_NAME) as ACC_NAME from ACCOUNTS "
+                              "where ACC_TYPE = :AccType and FLAGS in (0, 1)");
+    case WidgetQuery::ChartTotals:
+        // One pass over the period's entries along IX_JOURNAL_DATE, which
+        // the outer joins keep in front; accounts of another kind drop out.
+        return QStringLiteral("select P.ACC_ID, sum(P.AMOUNT) as ACCTOTAL from JOURNAL J "
+                              "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+                              "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
+                              "where J.JOURNAL_DATE between :FromDate and :ToDate and A.ACC_TYPE = :AccType "
+                              "and A.FLAGS in (0, 1) group by P.ACC_ID");
+    }
+    return {};
+}
+
+
 void TframeWidgets::RefreshWigDataSets()
 {
     WidgetsRunGuarded([this] {
@@ -443,20 +500,15 @@ void TframeWidgets::RefreshWigDataSets()
 void TframeWidgets::loadAccBalance()
 {
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select * from ACCOUNTS where ACC_TYPE not in (0, 1) and FLAGS in (0, 1)"));
+    q->setSql(Statement(WidgetQuery::AccBalance));
     q->open();
     AccBalanceData->setRows(q->takeRows());
 }
 
 void TframeWidgets::loadChequesToDep()
 {
-    // STATUS is never null, so these ranges are "neither 2 nor 5" in a form the status index serves.
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
-                             "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
-                             "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS "
-                             "from CHEQUES where STATUS < 2 or STATUS in (3, 4) or STATUS > 5 "
-                             "order by DEPOSIT_DATE"));
+    q->setSql(Statement(WidgetQuery::ChequesToDep));
     q->open();
     ChequesToDepData->setRows(q->takeRows());
 }
@@ -464,11 +516,7 @@ void TframeWidgets::loadChequesToDep()
 void TframeWidgets::loadVatAcc()
 {
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select trim(A.ACC_NAME) as ACC_NAME, A.ACC_BALANCE, "
-                             "(select first 1 V.END_DATE from VAT_PAID V where V.VAT_ACC_ID = A.ACC_ID "
-                             "order by V.JOURNAL_ID desc) as END_DATE "
-                             "from ACCOUNTS A where A.ACC_TYPE = 4 and A.FLAGS in (0, 1) "
-                             "order by END_DATE desc"));
+    q->setSql(Statement(WidgetQuery::VatAcc));
     q->open();
     VatAccData->setRows(q->takeRows());
 }
@@ -477,8 +525,7 @@ void TframeWidgets::wigDebCreLoadGrid()
 {
     WidgetsRunGuarded([this] {
         auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("select first :RowCount skip :SkipCount IS_DEBTOR, REM_DATE, trim(NAME) as NAME, "
-                                 "BALANCE from DEBTORS_AND_CREDITORS where BALANCE <> 0 order by REM_DATE"));
+        q->setSql(Statement(WidgetQuery::DebCre));
         q->bind(QStringLiteral("RowCount"), kPageRows);
         q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(wigDebCreCurrVisibelBlock) * kPageRows);
         q->open();
@@ -509,25 +556,8 @@ void TframeWidgets::wigDebCreLaShOlderClick()
 void TframeWidgets::wigLastTransLoadGrid()
 {
     WidgetsRunGuarded([this] {
-        // JOURNAL leads, walked newest first through IX_JOURNAL_ID_DESC; the
-        // hidden-account filter runs on the fetched page only.
         auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral(
-            "select X.PJID, X.AMOUNT, X.TOACCFLAG, X.PAID, X.TOACCOUNT, X.ACC_ID, X.INVOICE_NO, X.JOURNAL_DATE, "
-            "X.FROMACCFLAG, X.FROMACCOUNT, X.JOURNAL_ID from ("
-            "select first :RowCount skip :SkipCount R.JOURNAL_ID as PJID, R.AMOUNT, TA.FLAGS as TOACCFLAG, "
-            "R.ACC_ID as PAID, trim(TA.ACC_NAME) as TOACCOUNT, F.ACC_ID, trim(J.INVOICE_NO) as INVOICE_NO, "
-            "J.JOURNAL_DATE, FA.FLAGS as FROMACCFLAG, trim(FA.ACC_NAME) as FROMACCOUNT, J.JOURNAL_ID, "
-            "R.POSTING_ID as R_POSTING_ID, F.POSTING_ID as F_POSTING_ID "
-            "from JOURNAL J "
-            "join POSTINGS R on R.JOURNAL_ID = J.JOURNAL_ID "
-            "join POSTINGS F on F.JOURNAL_ID = J.JOURNAL_ID "
-            "left join ACCOUNTS TA on TA.ACC_ID = R.ACC_ID "
-            "left join ACCOUNTS FA on FA.ACC_ID = F.ACC_ID "
-            "where R.AMOUNT > 0 and F.ACC_ID <> R.ACC_ID "
-            "order by J.JOURNAL_ID desc, R.POSTING_ID desc, F.POSTING_ID desc) X "
-            "where X.TOACCFLAG in (0, 1) and X.FROMACCFLAG in (0, 1) "
-            "order by X.JOURNAL_ID desc, X.R_POSTING_ID desc, X.F_POSTING_ID desc"));
+        q->setSql(Statement(WidgetQuery::LastTrans));
         q->bind(QStringLiteral("RowCount"), kPageRows);
         q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(wigLastTransCurrVisibelBlock) * kPageRows);
         q->open();
@@ -604,34 +634,41 @@ void TframeWidgets::wigTransSmryLoadChart()
 
     WidgetsRunGuarded([&] {
         auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("select A.ACC_ID, trim(A.ACC_NAME) as ACC_NAME, "
-                                 "(select sum(P.AMOUNT) from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID "
-                                 "where P.ACC_ID = A.ACC_ID and J.JOURNAL_DATE between :FromDate and :ToDate) "
-                                 "as ACCTOTAL "
-                                 "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1)"));
+        q->setSql(Statement(WidgetQuery::ChartTotals));
         q->bind(QStringLiteral("FromDate"), from);
         q->bind(QStringLiteral("ToDate"), to);
         q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
         q->open();
+        QHash<int, double> byAccount;
+        for (q->first(); !q->eof(); q->next())
+            if (!q->value(QStringLiteral("ACCTOTAL")).isNull())
+                byAccount.insert(q->value(QStringLiteral("ACC_ID")).toInt(),
+                                 q->value(QStringLiteral("ACCTOTAL")).toDouble());
 
-        // One stacked set per account, holding a value in its own category
-        // only, so every bar gets a colour of its own.
+        // Every account of the kind is listed; one without entries in the period has no bar.
+        q->setSql(Statement(WidgetQuery::ChartAccounts));
+        q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
+        q->open();
         QStringList names;
         QList<QVariant> totals;
         double sum = 0;
         for (q->first(); !q->eof(); q->next()) {
+            const int id = q->value(QStringLiteral("ACC_ID")).toInt();
             QString name = q->text(QStringLiteral("ACC_NAME"));
             if (names.contains(name))
-                name += QStringLiteral(" (%1)").arg(q->value(QStringLiteral("ACC_ID")).toInt());
+                name += QStringLiteral(" (%1)").arg(id);
             names << name;
-            QVariant total = q->value(QStringLiteral("ACCTOTAL"));
-            if (!total.isNull()) {
-                const double value = expenses ? total.toDouble() : -total.toDouble();
+            QVariant total;
+            if (byAccount.contains(id)) {
+                // Incomings are booked negative on their accounts; show them as positive bars.
+                const double value = expenses ? byAccount.value(id) : -byAccount.value(id);
                 total = value;
                 sum += value;
             }
             totals << total;
         }
+        // One stacked set per account, holding a value in its own category
+        // only, so every bar gets a colour of its own.
         auto *series = new QStackedBarSeries;
         double top = 0;
         double bottom = 0;

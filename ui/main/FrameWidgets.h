@@ -39,6 +39,10 @@ public:
     // Column widths, in column order, for a panel of the given width.
     static QList<int> ColumnWidths(Grid grid, int panelWidth);
 
+    enum class WidgetQuery { AccBalance, ChequesToDep, DebCre, LastTrans, VatAcc, ChartAccounts, ChartTotals };
+    // The statements behind the widgets.
+    static QString Statement(WidgetQuery which);
+
     // Saves every panel's place in the per-user store.
     void SavePanelPlaces() const;
 
