@@ -174,12 +174,16 @@ double TReportPreview::pixelsPerMm() const
 {
     const ZoomChoice &z = kZoomChoices[std::clamp(coZoom->currentIndex(), 0, int(std::size(kZoomChoices)) - 1)];
     const QSizeF mm = m_report.pageSizeMm();
-    const QSize room = m_scroll->viewport()->size() - QSize(2 * kPageGap, 2 * kPageGap);
+    // Room inside the scroll area, leaving space for a vertical scroll bar
+    // and a pixel for rounding the sheet up.
+    QSize room = m_scroll->viewport()->size() - QSize(2 * kPageGap + 1, 2 * kPageGap + 1);
+    if (!m_scroll->verticalScrollBar()->isVisible())
+        room.rwidth() -= m_scroll->verticalScrollBar()->sizeHint().width();
     switch (z.mode) {
     case WholePage:
         return std::max(0.5, std::min(room.width() / mm.width(), room.height() / mm.height()));
     case PageWidth:
-        return std::max(0.5, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / mm.width());
+        return std::max(0.5, room.width() / mm.width());
     case Fixed:
         break;
     }
