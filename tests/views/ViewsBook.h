@@ -58,6 +58,15 @@ public:
         return q->value(QStringLiteral("CATEGORY_TYPE_ID")).toInt();
     }
 
+    QString categoryTypeText(int index)
+    {
+        auto q = AppData->CreateQuery();
+        q->setSql(QStringLiteral("select TEXT from CATEGORY_TYPES order by CATEGORY_TYPE_ID"));
+        q->open();
+        q->setRow(index);
+        return q->text(QStringLiteral("TEXT"));
+    }
+
     double balance(int accId)
     {
         auto q = AppData->CreateQuery();

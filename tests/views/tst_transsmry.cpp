@@ -1,6 +1,7 @@
 #include "Events.h"
 #include "FrameTransSmry.h"
 #include "ModalDriver.h"
+#include "Selectors.h"
 #include "SettingsFile.h"
 #include "ViewsBook.h"
 #include "WidgetsGrid.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -43,6 +46,18 @@ QList<int> shownIds(TframeTransSmry &view)
     for (int r = 0; r < m->rowCount(); ++r)
         ids << m->index(r, 0).data(WidgetsRawValueRole).toInt();
     return ids;
+}
+
+// Answers the next picker: only the rows whose text is listed are chosen, then "&Done".
+void chooseInPicker(const QString &listName, const QStringList &texts)
+{
+    WhenModalShown([=](QWidget *dialog) {
+        auto *list = dialog->findChild<QTreeWidget *>(listName);
+        list->clearSelection();
+        for (QTreeWidgetItemIterator it(list); *it; ++it)
+            (*it)->setSelected(texts.contains((*it)->text(0)));
+        Child<QPushButton>(dialog, "btnDone")->click();
+    });
 }
 
 QList<int> range(int from, int to)
@@ -175,6 +190,91 @@ private slots:
         for (int r = 0; r < view->tbTransSmryGridDBTableView->rowCount(); ++r)
             invoices << view->tbTransSmryGridDBTableView->value(r, "INVOICE_NO").toString();
         QCOMPARE(invoices, shown);
+    }
+
+    void pickersChooseTheFilters()
+    {
+        ViewsBook b;
+        TfrmCategorySelector categories;
+        TfrmCategoryTypeSelector types;
+        frmCategorySelector = &categories;
+        frmCategoryTypeSelector = &types;
+        const int sales = b.addAccount("Sales", 0);
+        const int food = b.addCategory("Food", b.categoryType(1));
+        const int rent = b.addCategory("Rent", b.categoryType(2));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, food, 0, 0, 1, ViewsBook::day(0), "F", false));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, rent, 0, 0, 2, ViewsBook::day(0), "R", false));
+        auto view = openView(CashBookAccID);
+        auto invoices = [&] {
+            QStringList list;
+            for (int r = 0; r < view->tbTransSmryGridDBTableView->rowCount(); ++r)
+                list << view->tbTransSmryGridDBTableView->value(r, "INVOICE_NO").toString();
+            return list;
+        };
+
+        chooseInPicker("treeCategories", {"Food", "Rent"});
+        view->tbTransSmryBtnCat->click();
+        QCOMPARE(invoices(), QStringList({"F", "R"}));
+        QCOMPARE(SettingsFile->readIdList(kSection, "TransSmrySelectedCat"), QList<int>({food, rent}));
+
+        const QString rentType = b.categoryTypeText(2);
+        chooseInPicker("treeCatTypes", {rentType});
+        view->tbTransSmryBtnCatTypes->click();
+        QCOMPARE(invoices(), QStringList{"R"});
+        QCOMPARE(SettingsFile->readIdList(kSection, "TransSmrySelectedCatTypes"), QList<int>{b.categoryType(2)});
+
+        // Cancelling keeps the lists.
+        WhenModalShown([](QWidget *dialog) { Child<QPushButton>(dialog, "btnCancel")->click(); });
+        view->tbTransSmryBtnCat->click();
+        QCOMPARE(view->TransSmrySelCatList, QStringList({QString::number(food), QString::number(rent)}));
+
+        // Confirming an empty choice empties the grid and the account line.
+        chooseInPicker("treeCategories", {});
+        view->tbTransSmryBtnCat->click();
+        QVERIFY(invoices().isEmpty());
+        QVERIFY(view->tbTransSmryLblAccDetails->text().isEmpty());
+        frmCategorySelector = nullptr;
+        frmCategoryTypeSelector = nullptr;
+    }
+
+    void changeCategoryEvenOfATaxPayment()
+    {
+        ViewsBook b;
+        MessageSink sink;
+        TfrmCategorySelector categories;
+        frmCategorySelector = &categories;
+        const int vat = b.addAccount("VAT", 4, 15);
+        const int food = b.addCategory("Food", b.categoryType(1));
+        const TDateTime today = ViewsBook::day(0);
+        QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat, b.uncategorized(), 3, today - 30, today, today, 40, ""));
+        auto view = openView(CashBookAccID);
+        view->TransSmrySelCatList << QString::number(food);
+        QCoreApplication::processEvents();
+        sink.changes = 0;
+
+        MessageRecorder rec;
+        QStringList preselected;
+        WhenModalShown([&](QWidget *dialog) {
+            auto *list = dialog->findChild<QTreeWidget *>("treeCategories");
+            for (QTreeWidgetItemIterator it(list); *it; ++it)
+                if ((*it)->isSelected())
+                    preselected << (*it)->text(0);
+            list->clearSelection();
+            for (QTreeWidgetItemIterator it(list); *it; ++it)
+                (*it)->setSelected((*it)->text(0) == "Food");
+            Child<QPushButton>(dialog, "btnDone")->click();
+        });
+        view->tbTransSmryBtnChCat->click();
+        QCOMPARE(preselected, QStringList{"Uncategorized"});
+        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Change the category of this transaction?",
+                                           "Category is Changed."}));
+        auto q = AppData->CreateQuery();
+        q->setSql("select CATEGORY_ID from JOURNAL");
+        q->open();
+        QCOMPARE(q->value("CATEGORY_ID").toInt(), food);
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.changes, 1);
+        frmCategorySelector = nullptr;
     }
 
     void dateRangeByHandAndPresets()
