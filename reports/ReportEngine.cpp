@@ -162,6 +162,7 @@ struct TReport::Impl
     {
         QString name;
         std::unique_ptr<Query> query;
+        std::function<void(RowSet &)> completeRows;
         RowSet rows;
         int current = 0;
     };
@@ -306,11 +307,13 @@ void TReport::setVariable(const QString &name, const QString &expression)
     d->prepared = false;
 }
 
-void TReport::setDataSet(const QString &name, std::unique_ptr<Query> query)
+void TReport::setDataSet(const QString &name, std::unique_ptr<Query> query,
+                         std::function<void(RowSet &)> completeRows)
 {
     Impl::DataSet ds;
     ds.name = name;
     ds.query = std::move(query);
+    ds.completeRows = std::move(completeRows);
     for (auto &existing : d->dataSets) {
         if (existing.name.compare(name, Qt::CaseInsensitive) == 0) {
             existing = std::move(ds);
@@ -687,6 +690,8 @@ bool TReport::prepare(QString &error)
                 ds.query->open();
                 ds.rows = ds.query->takeRows();
                 ds.query->close();
+                if (ds.completeRows)
+                    ds.completeRows(ds.rows);
             }
             ds.current = 0;
         }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,10 @@ public:
 
     // A variable holds an expression, e.g. "'2024-01-31'" for that text.
     void setVariable(const QString &name, const QString &expression);
-    // The query is opened when the report is prepared.
-    void setDataSet(const QString &name, std::unique_ptr<Query> query);
+    // The query is opened when the report is prepared; `completeRows` then
+    // runs on its rows (e.g. to add values the statement leaves out).
+    void setDataSet(const QString &name, std::unique_ptr<Query> query,
+                    std::function<void(RowSet &)> completeRows = {});
     void setDataSet(const QString &name, RowSet rows);
 
     // Opens the datasets, reads the layout and lays the pages out. On false

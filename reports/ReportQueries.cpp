@@ -1,5 +1,7 @@
 #include "ReportQueries.h"
 
+#include <QHash>
+
 namespace {
 
 // The engine refuses longer IN lists.
@@ -68,12 +70,11 @@ std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &
     const bool oneDay = filter.FromDate == filter.ToDate;
     QString sql = QStringLiteral(
         "select F.*, T.* from ("
-        "select P.ACC_ID, J.CATEGORY_ID, C.CATEGORY_TYPE_ID, C.CATEGORY_TEXT, CT.ICON, J.USERNAME, J.INVOICE_NO, "
+        "select P.ACC_ID, J.CATEGORY_ID, C.CATEGORY_TYPE_ID, C.CATEGORY_TEXT, J.USERNAME, J.INVOICE_NO, "
         "J.JOURNAL_DATE, A.ACC_NAME as FROMACCOUNT, V.VAT, P.JOURNAL_ID "
         "from POSTINGS P "
         "left join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID "
         "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
-        "left join CATEGORY_TYPES CT on CT.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
         "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
         "left join VAT_DATA V on V.ACC_ID = J.VAT_ACC_ID "
         "where P.AMOUNT < 0) F "
@@ -105,6 +106,20 @@ std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &
     if (!filter.UserName.isEmpty())
         q->bind(QStringLiteral("UserName"), filter.UserName);
     return q;
+}
+
+void AddCategoryTypeIcons(DbConnection &db, RowSet &rows)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select CATEGORY_TYPE_ID, ICON from CATEGORY_TYPES"));
+    q.open();
+    QHash<int, QVariant> icons;
+    for (q.first(); !q.eof(); q.next())
+        icons.insert(q.value(QStringLiteral("CATEGORY_TYPE_ID")).toInt(), q.value(QStringLiteral("ICON")));
+    const int type = rows.columnIndex(QStringLiteral("CATEGORY_TYPE_ID"));
+    rows.columns << QStringLiteral("ICON");
+    for (auto &row : rows.rows)
+        row.append(row[type].isNull() ? QVariant() : icons.value(row[type].toInt()));
 }
 
 std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,

@@ -34,8 +34,12 @@ struct TTransSmryFilter
 };
 
 // TransSmryDS: one line per pair of a negative and a positive posting of an
-// entry. The id lists must not be empty.
+// entry. The id lists must not be empty. The category type's ICON is not
+// read per line: AddCategoryTypeIcons adds it to the rows afterwards.
 std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &filter);
+// Adds the ICON column: each row's category type icon, read once per type
+// and shared by every row of that type. Throws DbError.
+void AddCategoryTypeIcons(DbConnection &db, RowSet &rows);
 
 // DSAccIncomings / DSAccExpenses: AccTotalValue, AccName per account of the
 // type; without `accountIds` every account of the type.

@@ -223,7 +223,9 @@ void TfrmTransSmryReport::btnShowReportClick()
     filter.Category_Types = Category_Types;
     if (coEmployee->currentIndex() > 0)
         filter.UserName = coEmployee->currentText();
-    report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(AppData->SQLConnection, filter));
+    DbConnection &db = AppData->SQLConnection;
+    report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
+                       [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
     ShowReport(*report, this);
     accept();
 }

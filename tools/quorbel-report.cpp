@@ -119,7 +119,8 @@ std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
             fail(QStringLiteral("The book has no shown account, category or category type to report on."));
             return nullptr;
         }
-        report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter));
+        report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
+                           [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
     } else if (o.kind == u"incexp-accounts") {
         report = IncExpCompByAccReport();
         report->setDataSet(QStringLiteral("DSAccIncomings"), IncExpByAccountQuery(db, 0, o.from, o.to, o.user, std::nullopt));

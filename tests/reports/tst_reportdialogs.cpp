@@ -117,6 +117,7 @@ struct Outcome
     QString title;
     QMap<QString, RowSet> rows;
     QStringList firstPage;
+    qsizetype firstPageImages = 0;
     QStringList lastPage;
     bool dialogOpen = false;
 
@@ -147,6 +148,7 @@ Outcome pressShowReport(QDialog &dialog, const QStringList &dataSets)
                 PageRecorder rec;
                 rec.record(preview->report(), 0);
                 out.firstPage = rec.strings();
+                out.firstPageImages = rec.images.size();
                 rec.record(preview->report(), preview->report().pageCount() - 1);
                 out.lastPage = rec.strings();
             },
@@ -350,6 +352,7 @@ void TestReportDialogs::transSmryPrintsTodayAtOnce()
     QCOMPARE(o.firstPage.count(QStringLiteral("15%")), 1);
     QCOMPARE(o.firstPage.count(QStringLiteral("%")), 2); // entries without a tax account
     QVERIFY(o.firstPage.contains(QStringLiteral("100.00")));
+    QCOMPARE(o.firstPageImages, 3); // each line's category type icon
 }
 
 void TestReportDialogs::transSmryFilters_data()
