@@ -20,6 +20,7 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTableView>
@@ -53,6 +54,11 @@ QTableView *makeGrid(const QString &name, QWidget *parent)
     auto *grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setFrameShape(QFrame::NoFrame);
+    // The panels are small and the date columns a fixed 75 pixels; a slightly
+    // smaller face lets a whole date fit.
+    QFont font = grid->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    grid->setFont(font);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return grid;
 }
@@ -249,6 +255,10 @@ QMdiSubWindow *TframeWidgets::addPanel(const QString &name, const QString &title
     panel->setObjectName(name);
     panel->setWindowTitle(title);
     panel->setWidget(content);
+    // A blank icon keeps the toolkit's logo out of the title bar.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    panel->setWindowIcon(QIcon(blank));
     panel->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowShadeButtonHint |
                           Qt::WindowCloseButtonHint);
     // Closing only hides a panel; the preferences bring it back.
@@ -682,9 +692,15 @@ void TframeWidgets::wigTransSmryLoadChart()
             }
             series->append(set);
         }
+        // Enough significant digits for two decimals on the largest bar.
+        const double largest = std::max(top, -bottom);
+        const int integerDigits = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
+        series->setBarWidth(0.8);
         series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-        series->setLabelsPrecision(12);
+        series->setLabelsPosition(QAbstractBarSeries::LabelsCenter);
+        series->setLabelsPrecision(integerDigits + 2);
+        for (QBarSet *set : series->barSets())
+            set->setLabelColor(Qt::black);
         chart->addSeries(series);
         auto *axisX = new QBarCategoryAxis;
         axisX->append(names);
@@ -693,6 +709,7 @@ void TframeWidgets::wigTransSmryLoadChart()
         auto *axisY = new QValueAxis;
         axisY->setRange(bottom, top > bottom ? top : bottom + 1);
         axisY->applyNiceNumbers();
+        axisY->setLabelFormat(QStringLiteral("%.0f"));
         chart->addAxis(axisY, Qt::AlignLeft);
         series->attachAxis(axisY);
 
