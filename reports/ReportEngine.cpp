@@ -739,11 +739,6 @@ bool TReport::prepare(QString &error)
     return true;
 }
 
-bool TReport::isPrepared() const
-{
-    return d->prepared;
-}
-
 const RowSet *TReport::dataSetRows(const QString &name) const
 {
     const int index = d->dataSetIndex(name);

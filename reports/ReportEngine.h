@@ -105,7 +105,6 @@ public:
     // Opens the datasets, reads the layout and lays the pages out. On false
     // `error` says why (a database error, or a layout that cannot be read).
     bool prepare(QString &error);
-    bool isPrepared() const;
     // The rows of a dataset as prepared; nullptr for an unknown name.
     const RowSet *dataSetRows(const QString &name) const;
 
