@@ -487,7 +487,10 @@ void TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged()
         return;
     }
     const WidgetsGridModel *m = tbTransSmryGridDBTableView;
-    tbTransSmryEdTransAmount->setText(QLocale().toString(m->value(row, QStringLiteral("AMOUNT")).toDouble(), 'f', 2));
+    // No group separators: the box is edited as typed digits.
+    QLocale plain;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    tbTransSmryEdTransAmount->setText(plain.toString(m->value(row, QStringLiteral("AMOUNT")).toDouble(), 'f', 2));
     tbTransSmrySelectedJID = m->value(row, QStringLiteral("JOURNAL_ID")).toInt();
     tbTransSmrySelectedCat = m->value(row, QStringLiteral("CATEGORY_ID")).toInt();
     tbTransSmryTransDate->setDate(m->value(row, QStringLiteral("JOURNAL_DATE")).toDate());

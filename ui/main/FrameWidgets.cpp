@@ -113,6 +113,9 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     gradient.setColorAt(0, QColor(236, 242, 250));
     gradient.setColorAt(1, QColor(198, 214, 236));
     panelWidgets->setBackground(gradient);
+    // A panel moved past the edge stays reachable.
+    panelWidgets->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panelWidgets->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panelWidgets);
