@@ -14,10 +14,6 @@ TAppData *AppData = nullptr;
 
 namespace {
 
-const QString kSentinelSection = QStringLiteral("INITestSection");
-const QString kSentinelKey = QStringLiteral("INITestValue");
-constexpr int kSentinelValue = 100;
-
 QString supportTail()
 {
     return QStringLiteral("\r\n\r\n") + SupportEmail + QStringLiteral("\r\n") + SupportWebSite;
@@ -51,7 +47,8 @@ std::unique_ptr<Query> TAppData::CreateQuery()
 
 bool TAppData::sentinelIsGood() const
 {
-    return SettingsFile && SettingsFile->readInteger(kSentinelSection, kSentinelKey, 0) == kSentinelValue;
+    return SettingsFile
+           && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0) == SettingsSentinelValue;
 }
 
 void TAppData::openSettingsFile()
@@ -141,7 +138,7 @@ bool TAppData::writeDefaults()
     };
     auto first = [](const QStringList &list) { return list.isEmpty() ? QString() : list.first(); };
 
-    if (!(f.writeInteger(kSentinelSection, kSentinelKey, kSentinelValue)
+    if (!(f.writeInteger(SettingsSentinelSection, SettingsSentinelKey, SettingsSentinelValue)
           && f.writeInteger(QStringLiteral("UfrmLogin"), QStringLiteral("usernameItmIndex"), 0)
           && f.writeInteger(main, QStringLiteral("MainFormPosTop"), 0)
           && f.writeInteger(main, QStringLiteral("MainFormPosLeft"), 0)

@@ -2,7 +2,15 @@
 
 #include "Db.h"
 
+#include <QString>
+
 #include <memory>
+
+// The settings file counts as readable only while it holds this value; a
+// file without it is rebuilt at start-up.
+inline const QString SettingsSentinelSection = QStringLiteral("INITestSection");
+inline const QString SettingsSentinelKey = QStringLiteral("INITestValue");
+inline constexpr int SettingsSentinelValue = 100;
 
 // The data module: the one database connection, the settings file and a
 // factory of queries on that connection.

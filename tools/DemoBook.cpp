@@ -489,7 +489,8 @@ void FillDemoFile(const QString &programFolder)
     // The data module wants a settings file it accepts as is; a missing one
     // would be rebuilt, which also places a desktop launcher.
     SettingsFilePath = settingsFolder.filePath(QStringLiteral("Settings.ini"));
-    if (!TSettingsFile(SettingsFilePath).writeInteger(QStringLiteral("INITestSection"), QStringLiteral("INITestValue"), 100))
+    if (!TSettingsFile(SettingsFilePath)
+             .writeInteger(SettingsSentinelSection, SettingsSentinelKey, SettingsSentinelValue))
         throw DbError(QStringLiteral("Cannot write the demo book's settings."));
 
     SetProgramFolder(programFolder);
