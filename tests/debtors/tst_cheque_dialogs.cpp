@@ -2,6 +2,7 @@
 #include "NewCheque.h"
 #include "UpdateCheque.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>

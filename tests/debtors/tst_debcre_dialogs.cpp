@@ -2,7 +2,9 @@
 #include "DebtorsFixture.h"
 #include "ModalDriver.h"
 #include "NewDebCre.h"
+#include "SettingsFile.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>

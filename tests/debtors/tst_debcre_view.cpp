@@ -1,5 +1,6 @@
 #include "DebtorsFixture.h"
 #include "FrameDebtorsAndCreditors.h"
+#include "SettingsFile.h"
 
 #include <QAbstractItemModel>
 #include <QSpinBox>

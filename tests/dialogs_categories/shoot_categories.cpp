@@ -1,11 +1,8 @@
 // Grabs the categories manager and the three pickers on a small book.
-#include "Accounting.h"
-#include "AppData.h"
+#include "BookFixture.h"
 #include "FrmCategories.h"
-#include "Globals.h"
 #include "ModalDriver.h"
 #include "Selectors.h"
-#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,27 +17,18 @@ void save(QWidget *window, const QString &folder, const QString &name)
         qFatal("cannot save %s", qPrintable(name));
 }
 
-int categoryId(const QString &text)
-{
-    auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"));
-    q->bind(QStringLiteral("Text"), text);
-    q->open();
-    return q->value(QStringLiteral("CATEGORY_ID")).toInt();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    TestBook book;
-    LoggedUserName = QStringLiteral("Administrator");
-    TAppData data;
-    AppData = &data;
-    TAccounting engine;
-    Accounting = &engine;
+    OpenBook book;
+    const auto categoryId = [&book](const QString &text) {
+        return book.scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"),
+                           {{"Text", text}})
+            .toInt();
+    };
 
     // Types: 1 General, 2 Sales, 3 Utilities, 4 Salary, 5 Rent, 6 Taxes.
     const struct
@@ -55,11 +43,11 @@ int main(int argc, char *argv[])
     for (const auto &c : categories)
         Accounting->AddCategory(QString::fromLatin1(c.text), c.parent ? categoryId(QString::fromLatin1(c.parent)) : -1,
                                 c.type);
-    Accounting->AddAccount(QStringLiteral("City Bank"), 2, 0, 1500, 0);
-    Accounting->AddAccount(QStringLiteral("Shop Income"), 0, 0, 0, 0);
-    Accounting->AddAccount(QStringLiteral("Old Savings"), 2, 1, 0, 0);
-    Accounting->AddAccount(QStringLiteral("Closed Account"), 2, 2, 0, 0);
-    Accounting->AddAccount(QStringLiteral("VAT 15%"), 4, 0, 0, 15);
+    book.addAccount(QStringLiteral("City Bank"), 2, 0, 1500);
+    book.addAccount(QStringLiteral("Shop Income"), 0);
+    book.addAccount(QStringLiteral("Old Savings"), 2, 1);
+    book.addAccount(QStringLiteral("Closed Account"), 2, 2);
+    book.addAccount(QStringLiteral("VAT 15%"), 4, 0, 0, 15);
 
     TfrmCategories categoriesManager;
     categoriesManager.show();
@@ -94,7 +82,5 @@ int main(int argc, char *argv[])
     delete frmCategorySelector;
     delete frmCategoryTypeSelector;
     delete frmAccountsSelector;
-    Accounting = nullptr;
-    AppData = nullptr;
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "CategoriesFixture.h"
 #include "FrmCategories.h"
+#include "Globals.h"
 #include "ModalDriver.h"
+#include "SettingsFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,8 +113,8 @@ private slots:
         CategoriesBook book;
         if (iconsUnusable) {
             // One icon that does not decode, the rest without an icon.
-            book.sql("update CATEGORY_TYPES set ICON = null where CATEGORY_TYPE_ID > 1");
-            book.sql("update CATEGORY_TYPES set ICON = :Icon where CATEGORY_TYPE_ID = 1",
+            book.exec("update CATEGORY_TYPES set ICON = null where CATEGORY_TYPE_ID > 1");
+            book.exec("update CATEGORY_TYPES set ICON = :Icon where CATEGORY_TYPE_ID = 1",
                      {{"Icon", QByteArray("BM not really a bitmap")}});
         }
         MessageRecorder rec;
@@ -130,7 +132,7 @@ private slots:
         QCOMPARE(rec.messages.first().kind, MessageKind::Error);
         QCOMPARE(book.categoryTexts(), QStringList{"Uncategorized"});
         QCOMPARE(edit("edNewCatName")->text(), name);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 0);
+        QCOMPARE(book.events.takeDataChanged(), 0);
     }
 
     void addingCategories()
@@ -152,9 +154,9 @@ private slots:
         QCOMPARE(book.rows("select CATEGORY_TEXT, PARENT_CATEGORY, CATEGORY_TYPE_ID from CATEGORIES "
                            "where CATEGORY_ID > 1"),
                  QList<QVariantList>({{"Food", QVariant(), 2}}));
-        const int food = book.sql("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Food'").toInt();
+        const int food = book.scalar("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Food'").toInt();
         QVERIFY(!TransSmryFiltersLoaded);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 1);
+        QCOMPARE(book.events.takeDataChanged(), 1);
         QCOMPARE(SettingsFile->readString("UMainForm", "TransSmrySelectedCat", ""), QString("1|%1").arg(food));
         QCOMPARE(treeShape(tree()), QStringList({"Uncategorized", "Food"}));
         QCOMPARE(FindCategoryItem(tree(), food)->icon(0).isNull(), false);
@@ -173,11 +175,11 @@ private slots:
 
         // The same name under the same parent is the engine's refusal.
         rec.clear();
-        book.mainWindow.takeDataChanged();
+        book.events.takeDataChanged();
         selectCategory(food);
         press("btnAddCategory");
         QCOMPARE(rec.texts(), QStringList{"Thsi category is alredy Exist."});
-        QCOMPARE(book.mainWindow.takeDataChanged(), 0);
+        QCOMPARE(book.events.takeDataChanged(), 0);
         QCOMPARE(book.categoryTexts().size(), 3);
 
         // The tick and the name outlive a closing of the dialog.
@@ -224,7 +226,7 @@ private slots:
         QCOMPARE(book.categoryOf("DEBTORS_AND_CREDITORS", "DEB_CRE_ID", debtors[1]), 1);
         QCOMPARE(book.categoryOf("DEBTORS_AND_CREDITORS", "DEB_CRE_ID", debtors[2]), e);
         QVERIFY(!TransSmryFiltersLoaded);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 1);
+        QCOMPARE(book.events.takeDataChanged(), 1);
         QCOMPARE(treeShape(tree()), QStringList({"Uncategorized", "E"}));
 
         // A leaf moves only its own rows.
@@ -251,7 +253,7 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{"Cannot Delete \"Uncategorized\" category."});
 
         // Without a root "Uncategorized" nothing can be deleted.
-        book.sql("update CATEGORIES set CATEGORY_TEXT = 'Misc' where CATEGORY_ID = 1");
+        book.exec("update CATEGORIES set CATEGORY_TEXT = 'Misc' where CATEGORY_ID = 1");
         openManager();
         QCOMPARE(frmCategories->UncategorizedCatID, -1);
         rec.clear();
@@ -261,7 +263,7 @@ private slots:
                                            "Cannot delete Categories. Please add a category named \"Uncategorized\"."}));
         QCOMPARE(book.categoryTexts(), QStringList({"Misc", "A"}));
         QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", entry), a);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 0);
+        QCOMPARE(book.events.takeDataChanged(), 0);
 
         rec.clear();
         tree()->clearSelection();
@@ -277,7 +279,7 @@ private slots:
         const int b = book.addCategory("B", a);
         const int x = book.addCategory("X", b);
         const int c = book.addCategory("C", b);
-        book.sql("update CATEGORIES set PARENT_CATEGORY = :C where CATEGORY_ID = :A", {{"C", c}, {"A", a}});
+        book.exec("update CATEGORIES set PARENT_CATEGORY = :C where CATEGORY_ID = :A", {{"C", c}, {"A", a}});
         const int entry = book.addJournal(x);
         MessageRecorder rec;
         openManager();
@@ -287,7 +289,7 @@ private slots:
         QCOMPARE(rec.messages.last().kind, MessageKind::Error);
         QCOMPARE(book.categoryTexts(), QStringList({"Uncategorized", "A", "B", "X", "C"}));
         QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", entry), x);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 0);
+        QCOMPARE(book.events.takeDataChanged(), 0);
     }
 
     void changingTheTypeOfACategory()
@@ -308,9 +310,9 @@ private slots:
         types->setCurrentIndex(3);
         emit types->activated(3);
         QVERIFY(rec.messages.isEmpty());
-        QCOMPARE(book.sql("select CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = :A", {{"A", a}}).toInt(),
+        QCOMPARE(book.scalar("select CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = :A", {{"A", a}}).toInt(),
                  frmCategories->CatTypeIndex.at(3).second);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 1);
+        QCOMPARE(book.events.takeDataChanged(), 1);
         QCOMPARE(tree()->selectedItems().value(0), FindCategoryItem(tree(), a));
         QCOMPARE(types->currentIndex(), 3);
     }
@@ -354,7 +356,7 @@ private slots:
         QVERIFY(preview->isHidden());
         QVERIFY(frmCategories->NewIconPath.isEmpty());
         QVERIFY(!TransSmryFiltersLoaded);
-        QCOMPARE(book.mainWindow.takeDataChanged(), 1);
+        QCOMPARE(book.events.takeDataChanged(), 1);
         QCOMPARE(SettingsFile->readString("UMainForm", "TransSmrySelectedCatTypes", ""),
                  allIds(book, "select CATEGORY_TYPE_ID from CATEGORY_TYPES").join('|'));
 

@@ -1,6 +1,8 @@
 #include "CategoriesFixture.h"
+#include "Globals.h"
 #include "ModalDriver.h"
 #include "Selectors.h"
+#include "SettingsFile.h"
 
 #include <QPushButton>
 
@@ -161,7 +163,7 @@ private slots:
     void categoriesComeBackInTreeOrder()
     {
         CategoriesBook book;
-        const int noIconType = book.sql("insert into CATEGORY_TYPES (TEXT) values ('Plain') "
+        const int noIconType = book.scalar("insert into CATEGORY_TYPES (TEXT) values ('Plain') "
                                          "returning CATEGORY_TYPE_ID").toInt();
         const int food = book.addCategory("  Food ", -1, 2);
         const int rice = book.addCategory("Rice", food, noIconType);
@@ -264,7 +266,7 @@ private slots:
         QFETCH(QString, written);
         CategoriesBook book;
         for (int i = 5; i <= 9; ++i)
-            QCOMPARE(book.addAccount(QString("Account %1").arg(i), i == 7 ? 1 : 0), i);
+            QCOMPARE(book.addAccount(QString("Account %1").arg(i), 0, i == 7 ? 1 : 0), i);
 
         const QString section = "UfrmAccountsSelector";
         const QString key = multi ? "SelectedAccountsMS" : "SelectedAccounts";
@@ -290,10 +292,10 @@ private slots:
     void hiddenAccountsAreNeverListed()
     {
         CategoriesBook book;
-        const int active = book.addAccount("Bank", 0);
-        const int deactivated = book.addAccount("Old Bank", 1);
-        const int hidden = book.addAccount("Hidden", 2);
-        const int hiddenDeactivated = book.addAccount("Hidden & Old", 3);
+        const int active = book.addAccount("Bank", 0, 0);
+        const int deactivated = book.addAccount("Old Bank", 0, 1);
+        const int hidden = book.addAccount("Hidden", 0, 2);
+        const int hiddenDeactivated = book.addAccount("Hidden & Old", 0, 3);
         QStringList list{QString::number(hidden), QString::number(hiddenDeactivated), QString::number(active)};
 
         QStringList ids, preselected;

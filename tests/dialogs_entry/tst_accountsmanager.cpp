@@ -1,5 +1,5 @@
 #include "AccountsManager.h"
-#include "EntryFixture.h"
+#include "BookFixture.h"
 #include "ModalDriver.h"
 #include "NewAccount.h"
 
@@ -71,7 +71,7 @@ class TestAccountsManager : public QObject
 private slots:
     void gridShowsStatusAndTypeTexts()
     {
-        EntryBook book;
+        OpenBook book;
         book.addAccount(QStringLiteral("Main Bank"), 2, 0, 1250.5);
         book.addAccount(QStringLiteral("VAT"), 4, 1, 0, 15);
         book.addAccount(QStringLiteral("Odd"), 7, 6);
@@ -118,7 +118,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, locked);
-        EntryBook book;
+        OpenBook book;
         book.addAccount(QStringLiteral("Main Bank"), 2);
         book.addAccount(QStringLiteral("debtors"), 2);
         Manager mgr;
@@ -139,7 +139,7 @@ private slots:
 
     void hideAndDeactivateCycleThroughAllStates()
     {
-        EntryBook book;
+        OpenBook book;
         const int id = book.addAccount(QStringLiteral("Main Bank"), 2);
         book.addAccount(QStringLiteral("Savings"), 2);
         Manager mgr;
@@ -180,7 +180,7 @@ private slots:
 
     void newAccountWithBothBoxesIsHiddenAndDeactivated()
     {
-        EntryBook book;
+        OpenBook book;
         MessageRecorder rec;
         Manager mgr;
         WhenModalShown([](QWidget *d) {
@@ -224,7 +224,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, taxShown);
         QFETCH(int, vatRows);
-        EntryBook book;
+        OpenBook book;
         MessageRecorder rec;
         TfrmNewAccount dlg;
         WhenModalShown([&](QWidget *d) {
@@ -249,7 +249,7 @@ private slots:
 
     void refusedNamesKeepTheDialogOpen()
     {
-        EntryBook book;
+        OpenBook book;
         book.addAccount(QStringLiteral("Main Bank"), 2);
         MessageRecorder rec;
         TfrmNewAccount dlg;
@@ -282,7 +282,7 @@ private slots:
 
     void cancelledNewAccountLeavesTheListAsItWas()
     {
-        EntryBook book;
+        OpenBook book;
         Manager mgr;
         mgr.focus(QStringLiteral("Creditors"));
         WhenModalShown([](QWidget *d) {

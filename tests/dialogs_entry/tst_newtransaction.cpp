@@ -1,4 +1,5 @@
-#include "EntryFixture.h"
+#include "BookFixture.h"
+#include "Globals.h"
 #include "ModalDriver.h"
 #include "NewTransaction.h"
 #include "SettingsFile.h"
@@ -16,17 +17,9 @@ namespace {
 
 const QString Section = QStringLiteral("UfrmNewTransaction");
 
-QStringList items(QComboBox *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->itemText(i);
-    return texts;
-}
-
 // A book with one account of each kind besides the mandatory ones, two
 // accounts that are out of use, and a category under the root.
-struct Book : EntryBook
+struct Book : OpenBook
 {
     Book()
     {
@@ -93,7 +86,7 @@ private slots:
         QCOMPARE(dlg.acc1()->currentIndex(), -1);
         QCOMPARE(dlg.acc2()->currentIndex(), -1);
         QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QString());
-        QCOMPARE(items(dlg.vatAcc()), (QStringList{"[NO Tax]", "VAT 15"}));
+        QCOMPARE(ComboTexts(dlg.vatAcc()), (QStringList{"[NO Tax]", "VAT 15"}));
         QCOMPARE(dlg.vatAcc()->currentIndex(), 0);
         QVERIFY(dlg.tree()->selectedItems().isEmpty());
         QCOMPARE(dlg.invoice()->text(), QStringLiteral("Invoice_001"));
@@ -150,8 +143,8 @@ private slots:
         QCOMPARE(dlg.c<QLabel>("lblAcc2")->text(), label2);
         QCOMPARE(dlg.c<QFrame>("pnlTaxDetails")->isVisible(), taxShown);
         QCOMPARE(dlg.c<QFrame>("pnlTaxPaymentDuration")->isVisible(), durationShown);
-        QCOMPARE(items(dlg.acc1()), (QStringList{"Cash Book", "Petty Cash", "Main Bank"}));
-        QCOMPARE(items(dlg.acc2()), second);
+        QCOMPARE(ComboTexts(dlg.acc1()), (QStringList{"Cash Book", "Petty Cash", "Main Bank"}));
+        QCOMPARE(ComboTexts(dlg.acc2()), second);
         QCOMPARE(dlg.acc1()->currentIndex(), 0);
         QCOMPARE(dlg.acc2()->currentIndex(), 0);
         QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 0.00"));

@@ -1,116 +1,38 @@
 #pragma once
 
-#include "Accounting.h"
-#include "AppData.h"
-#include "Events.h"
+#include "BookFixture.h"
 #include "Globals.h"
-#include "TestSupport.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QVariantMap>
+#include <QPair>
+#include <QStringList>
 
-#include <functional>
-#include <memory>
-
-// Stands in for the main window and counts what the engine posts to it.
-class EventCounter : public QObject
-{
-public:
-    int dataChanged = 0;
-    int statusText = 0;
-
-    void flush() { QCoreApplication::sendPostedEvents(this); }
-    void reset()
-    {
-        flush();
-        dataChanged = statusText = 0;
-    }
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() == AccountingDataChangedEvent())
-            ++dataChanged;
-        else if (e->type() == ShowStatusBarTextEvent())
-            ++statusText;
-        return QObject::event(e);
-    }
-};
-
-// A private copy of a template book opened as start-up does, with its engine.
-class EngineBook
+// The shared open book, on the real or the demo file, with what the engine
+// tests read back.
+class EngineBook : public OpenBook
 {
 public:
     // prepare runs on the book's files before they are opened.
     explicit EngineBook(bool demo = false, const std::function<void(TestBook &)> &prepare = {})
+        : OpenBook([&](TestBook &files) {
+              if (prepare)
+                  prepare(files);
+              if (demo) {
+                  DatabaseFileName = DemoDatabaseFileName;
+                  SettingsFilePath = files.path(QStringLiteral("Demo/Settings.ini"));
+                  IsDemoDatabase = true;
+              }
+          })
     {
-        if (prepare)
-            prepare(book);
-        if (demo) {
-            DatabaseFileName = DemoDatabaseFileName;
-            SettingsFilePath = book.path(QStringLiteral("Demo/Settings.ini"));
-            IsDemoDatabase = true;
-        }
-        LoggedUserName = QStringLiteral("Administrator");
-        data = std::make_unique<TAppData>();
-        AppData = data.get();
-        MainWindowHandle = &events;
-        engine = std::make_unique<TAccounting>();
-        Accounting = engine.get();
-        events.reset();
     }
-
-    ~EngineBook()
-    {
-        events.flush();
-        Accounting = nullptr;
-        engine.reset();
-        MainWindowHandle = nullptr;
-        AppData = nullptr;
-        data.reset();
-    }
-
-    TestBook book;
-    EventCounter events;
-    std::unique_ptr<TAppData> data;
-    std::unique_ptr<TAccounting> engine;
 
     TAccounting &e() { return *engine; }
 
+    // Runs a statement; the query lives until the next run.
     Query &run(const QString &sql, const QVariantMap &values = {})
     {
-        m_query = AppData->CreateQuery();
-        m_query->setSql(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            m_query->bind(it.key(), it.value());
+        m_query = query(sql, values);
         m_query->open();
         return *m_query;
-    }
-
-    QVariant scalar(const QString &sql, const QVariantMap &values = {})
-    {
-        Query &q = run(sql, values);
-        return q.isEmpty() ? QVariant() : q.rows().rows.first().first();
-    }
-
-    int count(const QString &table, const QString &where = QString(), const QVariantMap &values = {})
-    {
-        QString sql = QStringLiteral("select count(*) from ") + table;
-        if (!where.isEmpty())
-            sql += QStringLiteral(" where ") + where;
-        return scalar(sql, values).toInt();
-    }
-
-    double balance(int accId)
-    {
-        return scalar(QStringLiteral("select ACC_BALANCE from ACCOUNTS where ACC_ID = :Id"), {{"Id", accId}})
-            .toDouble();
-    }
-
-    int accountId(const QString &name)
-    {
-        return scalar(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = :Name"), {{"Name", name}}).toInt();
     }
 
     int lastJournalId() { return scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt(); }

@@ -1,6 +1,5 @@
-#include "Accounting.h"
-#include "AppData.h"
 #include "AskToChangeApp.h"
+#include "BookFixture.h"
 #include "Events.h"
 #include "FrmLogin.h"
 #include "Globals.h"
@@ -32,31 +31,20 @@ class Program
 {
 public:
     explicit Program(bool logIn = true)
+        : opened([](TestBook &files) { QDir::setCurrent(files.folder()); })
     {
-        QDir::setCurrent(book.folder());
-        data = std::make_unique<TAppData>();
-        AppData = data.get();
-        engine = std::make_unique<TAccounting>();
-        Accounting = engine.get();
+        LoggedUserName.clear(); // the login sets it
         CreateForms();
         if (logIn) {
             ShowMainForm();
             QCoreApplication::sendPostedEvents();
         }
     }
-    ~Program()
-    {
-        DestroyForms();
-        Accounting = nullptr;
-        engine.reset();
-        AppData = nullptr;
-        data.reset();
-    }
+    ~Program() { DestroyForms(); }
 
-    TestBook book;
     MessageRecorder messages;
-    std::unique_ptr<TAppData> data;
-    std::unique_ptr<TAccounting> engine;
+    OpenBook opened;
+    TestBook &book = opened.book;
 };
 
 class TestMainWindow : public QObject

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 
@@ -54,5 +55,13 @@ QStringList MessageRecorder::texts() const
     QStringList list;
     for (const Message &m : messages)
         list << m.text;
+    return list;
+}
+
+QStringList ComboTexts(const QComboBox *combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
     return list;
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+class QComboBox;
+
 // Creates the private home folders the test's environment points at.
 void InitTestEnvironment();
 
@@ -48,6 +50,9 @@ public:
 private:
     MessageHandler m_previous;
 };
+
+// The texts of a list's items, in order.
+QStringList ComboTexts(const QComboBox *combo);
 
 #define QUORBEL_TEST_MAIN(TestObject)              \
     int main(int argc, char *argv[])               \

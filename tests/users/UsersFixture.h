@@ -1,46 +1,37 @@
 #pragma once
 
-#include "AppData.h"
+#include "BookFixture.h"
 #include "Globals.h"
-#include "TestSupport.h"
 
-#include <QEvent>
+#include <QMap>
+#include <QPair>
 
-// A fresh book with its settings and connection open; nobody logged in.
-struct UsersBook
+// The shared open book with nobody logged in yet.
+struct UsersBook : OpenBook
 {
-    TestBook book;
-    TAppData data;
-
     UsersBook()
     {
-        AppData = &data;
         LoggedUserName.clear();
         LoggedUserType = 0;
         PreferencesChanged = false;
     }
-    ~UsersBook() { AppData = nullptr; }
 
     void addUser(const QString &name, const QString &stored, int type)
     {
-        Query query(data.SQLConnection);
-        query.setSql("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values (:Name, :Pass, :Type)");
-        query.bind("Name", name);
-        query.bind("Pass", stored);
-        query.bind("Type", type);
-        query.exec();
+        exec(QStringLiteral("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values (:Name, :Pass, :Type)"),
+             {{"Name", name}, {"Pass", stored}, {"Type", type}});
     }
 
     // USERNAME -> (USERPASS, USERTYPE), exactly as stored.
     QMap<QString, QPair<QString, int>> users()
     {
-        Query query(data.SQLConnection);
-        query.setSql("select USERNAME, USERPASS, USERTYPE from MULTIUSER");
-        query.open();
+        auto q = query(QStringLiteral("select USERNAME, USERPASS, USERTYPE from MULTIUSER"));
+        q->open();
         QMap<QString, QPair<QString, int>> result;
-        for (query.first(); !query.eof(); query.next())
-            result.insert(query.value("USERNAME").toString(),
-                          {query.value("USERPASS").toString(), query.value("USERTYPE").toInt()});
+        for (q->first(); !q->eof(); q->next())
+            result.insert(q->value(QStringLiteral("USERNAME")).toString(),
+                          {q->value(QStringLiteral("USERPASS")).toString(),
+                           q->value(QStringLiteral("USERTYPE")).toInt()});
         return result;
     }
 };

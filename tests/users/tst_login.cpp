@@ -113,8 +113,7 @@ private slots:
         WhenModalShown([&](QWidget *dialog) {
             onTop = dialog->windowFlags() & Qt::WindowStaysOnTopHint;
             defaultText = login.lblDefaultPass->text();
-            for (int i = 0; i < login.cbUserName->count(); ++i)
-                names << login.cbUserName->itemText(i);
+            names = ComboTexts(login.cbUserName);
             login.cbUserName->setCurrentIndex(position);
             login.ebPassword->setText(typed);
             login.btnLogin->click();
