@@ -1,13 +1,17 @@
 #include "DebCreCommon.h"
 
+#include "Accounting.h"
 #include "AppData.h"
 #include "Messages.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 TDateTime DateColumn(const Query &query, const QString &column)
 {
@@ -92,6 +96,17 @@ bool ChooseById(QComboBox *combo, int id)
     return true;
 }
 
+void ChooseFirst(QComboBox *combo, const std::function<void(int)> &changed)
+{
+    if (combo->count() == 0)
+        return;
+    {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(0);
+    }
+    changed(0);
+}
+
 QDoubleSpinBox *NewMoneyEdit(QWidget *parent, const QString &name)
 {
     auto *edit = new QDoubleSpinBox(parent);
@@ -131,6 +146,59 @@ QLabel *NewFieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
+}
+
+QPlainTextEdit *NewRemarksMemo(QWidget *parent)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QStringLiteral("memRemarks"));
+    memo->setTabChangesFocus(true);
+    return memo;
+}
+
+QPushButton *NewDialogButton(QWidget *parent, const QString &text, const QString &name, bool isDefault)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    if (isDefault)
+        button->setDefault(true);
+    else
+        button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout *NewButtonRow(QPushButton *left, QPushButton *right)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(left);
+    row->addStretch(1);
+    row->addWidget(right);
+    return row;
+}
+
+bool AmountEntered(const QDoubleSpinBox *edit, const QString &missingText)
+{
+    if (edit->value() != 0)
+        return true;
+    ShowError(missingText);
+    return false;
+}
+
+bool AccountChosen(const QComboBox *combo)
+{
+    if (combo->currentIndex() >= 0)
+        return true;
+    ShowError(QStringLiteral("Please Select an Account."));
+    return false;
+}
+
+bool ReportChange(bool ok, const QString &doneText)
+{
+    if (ok)
+        ShowInfo(doneText);
+    else
+        ShowError(Accounting->LastAccountingError.ErrorMessage);
+    return ok;
 }
 
 QString RemarksText(const QPlainTextEdit *memo)

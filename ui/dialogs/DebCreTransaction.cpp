@@ -45,12 +45,8 @@ TfrmDebCreTransaction::TfrmDebCreTransaction(QWidget *parent)
     edInvNumber->setObjectName(QStringLiteral("edInvNumber"));
     edInvNumber->setPlaceholderText(QStringLiteral("Invoice Number"));
 
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnDone = new QPushButton(QStringLiteral("&Done"), this);
-    btnDone->setObjectName(QStringLiteral("btnDone"));
-    btnDone->setDefault(true);
+    btnCancel = NewDialogButton(this, QStringLiteral("&Cancel"), QStringLiteral("btnCancel"), false);
+    btnDone = NewDialogButton(this, QStringLiteral("&Done"), QStringLiteral("btnDone"), true);
 
     auto *fields = new QGridLayout;
     int row = 0;
@@ -67,15 +63,10 @@ TfrmDebCreTransaction::TfrmDebCreTransaction(QWidget *parent)
     fields->addWidget(edInvNumber, row++, 1);
     fields->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(btnDone);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow(btnCancel, btnDone));
     resize(380, 250);
 
     connect(coName, &QComboBox::currentIndexChanged, this, &TfrmDebCreTransaction::coNameChange);
@@ -109,13 +100,7 @@ void TfrmDebCreTransaction::FormShow()
         edAmount->setValue(0);
         FillPaymentAccounts(coAccount);
         edInvNumber->setText(SettingsFile->readString(kSection, kInvoiceKey, kInvoiceDefault));
-        if (coName->count() > 0) {
-            {
-                const QSignalBlocker blocker(coName);
-                coName->setCurrentIndex(0);
-            }
-            coNameChange(0);
-        }
+        ChooseFirst(coName, [this](int index) { coNameChange(index); });
     });
 }
 
@@ -135,21 +120,13 @@ void TfrmDebCreTransaction::btnDoneClick()
         ShowError(QStringLiteral("Please Select a Name."));
         return;
     }
-    if (edAmount->value() == 0) {
-        ShowError(QStringLiteral("Please Enter the Amount."));
+    if (!AmountEntered(edAmount) || !AccountChosen(coAccount))
         return;
-    }
-    if (coAccount->currentIndex() < 0) {
-        ShowError(QStringLiteral("Please Select an Account."));
-        return;
-    }
-    if (Accounting->Cre_Deb_Transaction(rec->ID, ChosenAccID(coAccount), PickerDate(dateTrans), edAmount->value(),
-                                        edInvNumber->text().trimmed())) {
-        ShowInfo(QStringLiteral("Transaction Added."));
+    if (ReportChange(Accounting->Cre_Deb_Transaction(rec->ID, ChosenAccID(coAccount), PickerDate(dateTrans),
+                                                     edAmount->value(), edInvNumber->text().trimmed()),
+                     QStringLiteral("Transaction Added."))) {
         edInvNumber->setText(GetNextNumber(edInvNumber->text()));
         accept();
-    } else {
-        ShowError(Accounting->LastAccountingError.ErrorMessage);
     }
 }
 

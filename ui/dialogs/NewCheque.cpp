@@ -37,16 +37,9 @@ TfrmNewCheque::TfrmNewCheque(QWidget *parent)
     edChqNo = new QLineEdit(this);
     edChqNo->setObjectName(QStringLiteral("edChqNo"));
     edChqNo->setPlaceholderText(QStringLiteral("Cheque Number"));
-    memRemarks = new QPlainTextEdit(this);
-    memRemarks->setObjectName(QStringLiteral("memRemarks"));
-    memRemarks->setTabChangesFocus(true);
-
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnAdd = new QPushButton(QStringLiteral("&Add"), this);
-    btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnAdd->setDefault(true);
+    memRemarks = NewRemarksMemo(this);
+    btnCancel = NewDialogButton(this, QStringLiteral("&Cancel"), QStringLiteral("btnCancel"), false);
+    btnAdd = NewDialogButton(this, QStringLiteral("&Add"), QStringLiteral("btnAdd"), true);
 
     auto *fields = new QGridLayout;
     int row = 0;
@@ -64,14 +57,9 @@ TfrmNewCheque::TfrmNewCheque(QWidget *parent)
     fields->addWidget(memRemarks, row++, 1);
     fields->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(btnAdd);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow(btnCancel, btnAdd));
     resize(400, 330);
 
     connect(coDebCreName, &QComboBox::currentIndexChanged, this, &TfrmNewCheque::coDebCreNameChange);
@@ -102,13 +90,7 @@ void TfrmNewCheque::FormShow()
         edAmount->setValue(0);
         edChqNo->clear();
         memRemarks->clear();
-        if (coDebCreName->count() > 0) {
-            {
-                const QSignalBlocker blocker(coDebCreName);
-                coDebCreName->setCurrentIndex(0);
-            }
-            coDebCreNameChange(0);
-        }
+        ChooseFirst(coDebCreName, [this](int index) { coDebCreNameChange(index); });
     });
 }
 
@@ -126,20 +108,15 @@ void TfrmNewCheque::btnAddClick()
                                              : QStringLiteral("Please Select a Creditor."));
         return;
     }
-    if (edAmount->value() == 0) {
-        ShowError(QStringLiteral("Please Enter the Amount."));
+    if (!AmountEntered(edAmount))
         return;
-    }
     const QString chequeNo = edChqNo->text().trimmed();
     if (chequeNo.isEmpty()) {
         ShowError(QStringLiteral("Please Enter the Cheque Number."));
         return;
     }
-    if (Accounting->Add_Pending_Cheque(PickerDate(clnDepDate), PickerDate(clnRecDate), edAmount->value(), chequeNo,
-                                       RemarksText(memRemarks), rec->ID)) {
-        ShowInfo(QStringLiteral("New Cheque is Added."));
+    if (ReportChange(Accounting->Add_Pending_Cheque(PickerDate(clnDepDate), PickerDate(clnRecDate), edAmount->value(),
+                                                    chequeNo, RemarksText(memRemarks), rec->ID),
+                     QStringLiteral("New Cheque is Added.")))
         accept();
-    } else {
-        ShowError(Accounting->LastAccountingError.ErrorMessage);
-    }
 }

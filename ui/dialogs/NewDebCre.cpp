@@ -55,12 +55,8 @@ TfrmNewDebCre::TfrmNewDebCre(QWidget *parent)
     treeCategories->setIconSize(QSize(32, 32));
     treeCategories->setMinimumWidth(240);
 
-    btnUpdate = new QPushButton(QStringLiteral("&Update"), this);
-    btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
-    btnUpdate->setAutoDefault(false);
-    btnAdd = new QPushButton(QStringLiteral("&Add"), this);
-    btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnAdd->setDefault(true);
+    btnUpdate = NewDialogButton(this, QStringLiteral("&Update"), QStringLiteral("btnUpdate"), false);
+    btnAdd = NewDialogButton(this, QStringLiteral("&Add"), QStringLiteral("btnAdd"), true);
 
     auto *fields = new QGridLayout;
     int row = 0;
@@ -89,14 +85,9 @@ TfrmNewDebCre::TfrmNewDebCre(QWidget *parent)
     body->addSpacing(12);
     body->addLayout(categories, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnUpdate);
-    buttons->addStretch(1);
-    buttons->addWidget(btnAdd);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow(btnUpdate, btnAdd));
     resize(620, 360);
 
     connect(coName, &QComboBox::activated, this, &TfrmNewDebCre::coNameChange);
@@ -174,14 +165,8 @@ bool TfrmNewDebCre::inputIsValid(const QString &zeroAmountMessage)
         ShowError(QStringLiteral("Please Enter a Name."));
         return false;
     }
-    if (edBalance->value() == 0) {
-        ShowError(zeroAmountMessage);
+    if (!AmountEntered(edBalance, zeroAmountMessage) || !AccountChosen(coAccount))
         return false;
-    }
-    if (coAccount->currentIndex() < 0) {
-        ShowError(QStringLiteral("Please Select an Account."));
-        return false;
-    }
     if (dateEnd->date() < dateStart->date() || dateEnd->date() < dateRem->date()) {
         ShowError(QStringLiteral("Please Select a Valid Date."));
         return false;
@@ -198,14 +183,11 @@ void TfrmNewDebCre::btnAddClick()
     if (!inputIsValid(QStringLiteral("Please Enter the Amount.")))
         return;
     const bool isDebtor = DebCreGridFilters.IsDebtor;
-    if (Accounting->Add_Debtor_or_Creditor(coName->currentText().trimmed(), PickerDate(dateStart),
-                                           PickerDate(dateEnd), PickerDate(dateRem), edBalance->value(),
-                                           selectedCategoryId(), ChosenAccID(coAccount), isDebtor)) {
-        ShowInfo(isDebtor ? QStringLiteral("New Debtor is Added.") : QStringLiteral("New Creditor is Added."));
+    if (ReportChange(Accounting->Add_Debtor_or_Creditor(coName->currentText().trimmed(), PickerDate(dateStart),
+                                                        PickerDate(dateEnd), PickerDate(dateRem), edBalance->value(),
+                                                        selectedCategoryId(), ChosenAccID(coAccount), isDebtor),
+                     isDebtor ? QStringLiteral("New Debtor is Added.") : QStringLiteral("New Creditor is Added.")))
         FormShow();
-    } else {
-        ShowError(Accounting->LastAccountingError.ErrorMessage);
-    }
 }
 
 void TfrmNewDebCre::btnUpdateClick()
@@ -213,12 +195,9 @@ void TfrmNewDebCre::btnUpdateClick()
     if (!inputIsValid(QStringLiteral("Please Enter the Balance.")))
         return;
     const bool isDebtor = DebCreGridFilters.IsDebtor;
-    if (Accounting->Update_Debtor_or_Creditor(coName->currentText().trimmed(), PickerDate(dateStart),
-                                              PickerDate(dateEnd), PickerDate(dateRem), edBalance->value(),
-                                              selectedCategoryId(), ChosenAccID(coAccount), isDebtor)) {
-        ShowInfo(isDebtor ? QStringLiteral("Debtor is Updated.") : QStringLiteral("Creditor is Updated."));
+    if (ReportChange(Accounting->Update_Debtor_or_Creditor(coName->currentText().trimmed(), PickerDate(dateStart),
+                                                           PickerDate(dateEnd), PickerDate(dateRem), edBalance->value(),
+                                                           selectedCategoryId(), ChosenAccID(coAccount), isDebtor),
+                     isDebtor ? QStringLiteral("Debtor is Updated.") : QStringLiteral("Creditor is Updated.")))
         FormShow();
-    } else {
-        ShowError(Accounting->LastAccountingError.ErrorMessage);
-    }
 }

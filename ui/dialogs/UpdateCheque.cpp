@@ -53,16 +53,9 @@ TfrmUpdateCheque::TfrmUpdateCheque(QWidget *parent)
     coAccount = new QComboBox(this);
     coAccount->setObjectName(QStringLiteral("coAccount"));
     lblAccDisc = NewAccDiscLabel(this);
-    memRemarks = new QPlainTextEdit(this);
-    memRemarks->setObjectName(QStringLiteral("memRemarks"));
-    memRemarks->setTabChangesFocus(true);
-
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnUpdate = new QPushButton(QStringLiteral("&Update"), this);
-    btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
-    btnUpdate->setDefault(true);
+    memRemarks = NewRemarksMemo(this);
+    btnCancel = NewDialogButton(this, QStringLiteral("&Cancel"), QStringLiteral("btnCancel"), false);
+    btnUpdate = NewDialogButton(this, QStringLiteral("&Update"), QStringLiteral("btnUpdate"), true);
 
     auto *fields = new QGridLayout;
     int row = 0;
@@ -91,14 +84,9 @@ TfrmUpdateCheque::TfrmUpdateCheque(QWidget *parent)
     fields->setColumnStretch(3, 1);
     fields->setColumnMinimumWidth(2, 90);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(btnUpdate);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(NewButtonRow(btnCancel, btnUpdate));
     resize(600, 340);
 
     connect(coChqNo, &QComboBox::currentIndexChanged, this, &TfrmUpdateCheque::coChqNoChange);
@@ -183,13 +171,7 @@ void TfrmUpdateCheque::FormShow()
 
         FillPaymentAccounts(coAccount);
 
-        if (coChqNo->count() > 0) {
-            {
-                const QSignalBlocker blocker(coChqNo);
-                coChqNo->setCurrentIndex(0);
-            }
-            coChqNoChange(0);
-        }
+        ChooseFirst(coChqNo, [this](int index) { coChqNoChange(index); });
     });
 }
 
@@ -239,20 +221,11 @@ void TfrmUpdateCheque::btnUpdateClick()
         ShowError(QStringLiteral("Please Select the Status."));
         return;
     }
-    if (edAmount->value() == 0) {
-        ShowError(QStringLiteral("Please Enter the Amount."));
+    if (!AmountEntered(edAmount) || !AccountChosen(coAccount))
         return;
-    }
-    if (coAccount->currentIndex() < 0) {
-        ShowError(QStringLiteral("Please Select an Account."));
-        return;
-    }
-    if (Accounting->Update_Cheque(PickerDate(clnDepDate), PickerDate(clnRecDate), PickerDate(clnRealized),
-                                  edAmount->value(), cheque->Cheque_ID, newNumber, RemarksText(memRemarks), owner->ID,
-                                  coStatus->currentData().toInt(), ChosenAccID(coAccount))) {
-        ShowInfo(QStringLiteral("Cheque is Updated."));
+    if (ReportChange(Accounting->Update_Cheque(PickerDate(clnDepDate), PickerDate(clnRecDate), PickerDate(clnRealized),
+                                               edAmount->value(), cheque->Cheque_ID, newNumber, RemarksText(memRemarks),
+                                               owner->ID, coStatus->currentData().toInt(), ChosenAccID(coAccount)),
+                     QStringLiteral("Cheque is Updated.")))
         accept();
-    } else {
-        ShowError(Accounting->LastAccountingError.ErrorMessage);
-    }
 }
