@@ -218,18 +218,18 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     chartBar->addWidget(wigTransSmryLblTotal, 1);
 
     wigAccBalance = addPanel(QStringLiteral("wigAccBalance"), QStringLiteral("Account Balance"),
-                             column(nullptr, {wigAccBalFilter, wigAccbalGrid}), QRect(0, 0, 320, 220));
+                             column(nullptr, {wigAccBalFilter, wigAccbalGrid}), QRect(0, 0, 320, 215));
     wigVatAcc = addPanel(QStringLiteral("wigVatAcc"), QStringLiteral("Tax Accounts"), column(nullptr, {wigVatAccGrid}),
-                         QRect(0, 225, 320, 180));
+                         QRect(0, 220, 320, 215));
     wigDebCre = addPanel(QStringLiteral("wigDebCre"), QStringLiteral("Debtors and Creditors Payments"),
-                         column(nullptr, {wigDebCreGrid, wigDebCrePanel}), QRect(325, 0, 330, 220));
+                         column(nullptr, {wigDebCreGrid, wigDebCrePanel}), QRect(325, 0, 320, 215));
     wigChequesToDep = addPanel(QStringLiteral("wigChequesToDep"), QStringLiteral("Cheques to Deposit"),
-                               column(nullptr, {wigChqToDepGrid}), QRect(325, 225, 330, 180));
+                               column(nullptr, {wigChqToDepGrid}), QRect(325, 220, 320, 215));
     wigLastTrans = addPanel(QStringLiteral("wigLastTrans"), QStringLiteral("Last Transactions"),
                             column(nullptr, {wigLastTransFilter, wigLastTransGrid, wigLastTransPanel}),
-                            QRect(660, 0, 420, 220));
+                            QRect(650, 0, 335, 215));
     wigTransSmry = addPanel(QStringLiteral("wigTransSmry"), QStringLiteral("Transactions Summary"),
-                            column(nullptr, {wigTransSmryChart, wigTransSmryPanel}), QRect(660, 225, 420, 260));
+                            column(nullptr, {wigTransSmryChart, wigTransSmryPanel}), QRect(650, 220, 335, 215));
 
     m_panels = {{wigAccBalance, "wigAccBalance", "wigAccBalancePo"},
                 {wigVatAcc, "wigVatAcc", "wigVatAccPo"},
