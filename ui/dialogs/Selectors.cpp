@@ -19,9 +19,10 @@ TfrmAccountsSelector *frmAccountsSelector = nullptr;
 constexpr int RowIdRole = Qt::UserRole;
 static_assert(RowIdRole == CategoryIdRole, "the category tree keeps its ids where the pickers read them");
 
-TfrmSelectorBase::TfrmSelectorBase(const Layout &layout, QWidget *parent)
+TfrmSelectorBase::TfrmSelectorBase(const Layout &layout, QStringList **callerList, QWidget *parent)
     : QDialog(parent)
     , m_layout(layout)
+    , m_callerList(callerList)
 {
     setWindowTitle(layout.caption);
     setModal(true);
@@ -60,16 +61,17 @@ TfrmSelectorBase::TfrmSelectorBase(const Layout &layout, QWidget *parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmSelectorBase::btnCancelClick);
 }
 
-bool TfrmSelectorBase::run(bool MultiSelect, bool LoadFromList)
+bool TfrmSelectorBase::run(QStringList &list, bool MultiSelect, bool LoadFromList)
 {
     OkPressed = false;
     fMultiSelect = MultiSelect;
     fLoadFromList = LoadFromList;
+    *m_callerList = &list;
     exec();
+    *m_callerList = nullptr;
     if (OkPressed) {
-        QStringList *list = callerList();
-        list->clear();
-        list->append(chosenIds());
+        list.clear();
+        list.append(chosenIds());
     }
     return OkPressed;
 }
@@ -92,7 +94,7 @@ void TfrmSelectorBase::FormShow()
                                                : QAbstractItemView::SingleSelection);
     listControl->expandAll();
     if (fLoadFromList)
-        preselect(callerList() ? *callerList() : QStringList());
+        preselect(*m_callerList ? **m_callerList : QStringList());
     else
         preselect(SettingsFile->readString(m_layout.section, settingsKey(), QString())
                       .split(u'|', Qt::SkipEmptyParts));
@@ -151,17 +153,14 @@ TfrmCategorySelector::TfrmCategorySelector(QWidget *parent)
     : TfrmSelectorBase({QStringLiteral("Category Selector"), QStringLiteral("treeCategories"),
                         QStringLiteral("Categories"), QStringLiteral("UfrmCategorySelector"),
                         QStringLiteral("SelectedCategoriesMS"), QStringLiteral("SelectedCategories"), true, true},
-                       parent)
+                       &fSelectedCatList, parent)
     , treeCategories(listControl)
 {
 }
 
 bool TfrmCategorySelector::RunCategorySelector(QStringList &SelectedCatList, bool MultiSelect, bool LoadFromList)
 {
-    fSelectedCatList = &SelectedCatList;
-    const bool ok = run(MultiSelect, LoadFromList);
-    fSelectedCatList = nullptr;
-    return ok;
+    return run(SelectedCatList, MultiSelect, LoadFromList);
 }
 
 void TfrmCategorySelector::loadRows()
@@ -176,7 +175,7 @@ TfrmCategoryTypeSelector::TfrmCategoryTypeSelector(QWidget *parent)
     : TfrmSelectorBase({QStringLiteral("Category Type (Icon) Selector"), QStringLiteral("treeCatTypes"),
                         QStringLiteral("Category Types"), QStringLiteral("UfrmCategoryTypeSelector"),
                         QStringLiteral("SelectedCatTypesMS"), QStringLiteral("SelectedCatTypes"), false, true},
-                       parent)
+                       &fSelectedCatTypeList, parent)
     , treeCatTypes(listControl)
 {
 }
@@ -184,10 +183,7 @@ TfrmCategoryTypeSelector::TfrmCategoryTypeSelector(QWidget *parent)
 bool TfrmCategoryTypeSelector::RunCategoryTypeSelector(QStringList &SelectedCatTypeList, bool MultiSelect,
                                                        bool LoadFromList)
 {
-    fSelectedCatTypeList = &SelectedCatTypeList;
-    const bool ok = run(MultiSelect, LoadFromList);
-    fSelectedCatTypeList = nullptr;
-    return ok;
+    return run(SelectedCatTypeList, MultiSelect, LoadFromList);
 }
 
 void TfrmCategoryTypeSelector::loadRows()
@@ -211,7 +207,7 @@ TfrmAccountsSelector::TfrmAccountsSelector(QWidget *parent)
     : TfrmSelectorBase({QStringLiteral("Accounts Selector"), QStringLiteral("treeAccounts"),
                         QStringLiteral("Accounts"), QStringLiteral("UfrmAccountsSelector"),
                         QStringLiteral("SelectedAccountsMS"), QStringLiteral("SelectedAccounts"), false, false},
-                       parent)
+                       &fSelectedAccountsList, parent)
     , treeAccounts(listControl)
 {
 }
@@ -219,10 +215,7 @@ TfrmAccountsSelector::TfrmAccountsSelector(QWidget *parent)
 bool TfrmAccountsSelector::RunAccountsSelector(QStringList &SelectedAccountsList, bool MultiSelect,
                                                bool LoadFromList)
 {
-    fSelectedAccountsList = &SelectedAccountsList;
-    const bool ok = run(MultiSelect, LoadFromList);
-    fSelectedAccountsList = nullptr;
-    return ok;
+    return run(SelectedAccountsList, MultiSelect, LoadFromList);
 }
 
 void TfrmAccountsSelector::loadRows()

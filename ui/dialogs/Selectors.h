@@ -43,15 +43,15 @@ protected:
         bool icons = false;
     };
 
-    TfrmSelectorBase(const Layout &layout, QWidget *parent);
+    // callerList is the picker's own field that holds the caller's list
+    // while a run lasts.
+    TfrmSelectorBase(const Layout &layout, QStringList **callerList, QWidget *parent);
 
-    bool run(bool MultiSelect, bool LoadFromList);
+    bool run(QStringList &list, bool MultiSelect, bool LoadFromList);
     void showEvent(QShowEvent *event) override;
 
     // Refills the list control; each row's id sits in column 0, Qt::UserRole.
     virtual void loadRows() = 0;
-    // The caller's list of the current run.
-    virtual QStringList *callerList() const = 0;
 
     QTreeWidget *listControl;
 
@@ -61,6 +61,7 @@ private:
     void preselect(const QStringList &ids);
 
     const Layout m_layout;
+    QStringList **const m_callerList;
 };
 
 class TfrmCategorySelector : public TfrmSelectorBase
@@ -78,7 +79,6 @@ public:
 
 protected:
     void loadRows() override;
-    QStringList *callerList() const override { return fSelectedCatList; }
 };
 
 class TfrmCategoryTypeSelector : public TfrmSelectorBase
@@ -96,7 +96,6 @@ public:
 
 protected:
     void loadRows() override;
-    QStringList *callerList() const override { return fSelectedCatTypeList; }
 };
 
 class TfrmAccountsSelector : public TfrmSelectorBase
@@ -113,7 +112,6 @@ public:
 
 protected:
     void loadRows() override;
-    QStringList *callerList() const override { return fSelectedAccountsList; }
 };
 
 // The pickers of the program, created once at start-up.
