@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,26 +51,6 @@ QString writeBitmap(const QString &path, QColor color)
     if (!image.save(path, "BMP"))
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-// Answers the next file dialog with the file, or cancels it when empty.
-void answerFileDialog(const QString &file)
-{
-    WhenModalShown(
-        [file](QWidget *window) {
-            auto *dialog = qobject_cast<QFileDialog *>(window);
-            if (!dialog)
-                qFatal("the modal window is not a file dialog");
-            if (!dialog->testOption(QFileDialog::DontUseNativeDialog))
-                qFatal("a native file dialog");
-            if (file.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(file);
-            static_cast<QDialog *>(dialog)->accept(); // checks the file as "Open" does
-        },
-        frmCategories);
 }
 
 } // namespace
@@ -332,14 +311,14 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{"Please select an Image for the New Categoty Type."});
 
         // A second browse that is cancelled keeps the first choice.
-        answerFileDialog(red);
+        AnswerFileDialog(red, frmCategories);
         press("btnBrowse");
         QCOMPARE(frmCategories->NewIconPath, red);
         QVERIFY(!preview->isHidden());
-        answerFileDialog(QString());
+        AnswerFileDialog(QString(), frmCategories);
         press("btnBrowse");
         QCOMPARE(frmCategories->NewIconPath, red);
-        answerFileDialog(blue);
+        AnswerFileDialog(blue, frmCategories);
         press("btnBrowse");
         QCOMPARE(frmCategories->NewIconPath, blue);
         QCOMPARE(preview->pixmap().toImage().pixelColor(0, 0), QColor(Qt::blue));
@@ -361,7 +340,7 @@ private slots:
                  allIds(book, "select CATEGORY_TYPE_ID from CATEGORY_TYPES").join('|'));
 
         rec.clear();
-        answerFileDialog(red);
+        AnswerFileDialog(red, frmCategories);
         press("btnBrowse");
         press("btnAddCategoryType");
         edit("edNewCatTypeName")->setText("   ");
@@ -381,7 +360,7 @@ private slots:
         file.close();
         MessageRecorder rec;
         openManager();
-        answerFileDialog(text);
+        AnswerFileDialog(text, frmCategories);
         press("btnBrowse");
         QCOMPARE(rec.texts(), QStringList{"Failed to load the Icon file."});
         QVERIFY(frmCategories->NewIconPath.isEmpty());

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,11 +136,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
-        WhenModalShown([&](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            dialog->selectFile(target);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        AnswerFileDialog(target);
         frmMain->tbBackupClick();
         QCOMPARE(program.messages.texts().last(), QStringLiteral("Database Backup Success."));
         QCOMPARE(QFileInfo(target).size(), QFileInfo(program.book.path("Database.FDB")).size());
@@ -151,11 +146,7 @@ private slots:
     {
         Program program;
         const QString source = program.book.path("Demo/Database.FDB");
-        WhenModalShown([&](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            dialog->selectFile(source);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        AnswerFileDialog(source);
         frmMain->tbRestoreClick();
         QCOMPARE(program.messages.texts().last(), QStringLiteral("Please restart to apply the new Database."));
         QVERIFY(QFile::exists(program.book.path("Database_Restore.FDB")));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <memory>
@@ -23,4 +24,23 @@ void WhenModalShown(std::function<void(QWidget *)> action, QWidget *except, int 
         QTimer::singleShot(10, *poll);
     };
     QTimer::singleShot(0, *poll);
+}
+
+void AnswerFileDialog(const QString &file, QWidget *except)
+{
+    WhenModalShown(
+        [file](QWidget *window) {
+            auto *dialog = qobject_cast<QFileDialog *>(window);
+            if (!dialog)
+                qFatal("the modal window is not a file dialog");
+            if (!dialog->testOption(QFileDialog::DontUseNativeDialog))
+                qFatal("a native file dialog");
+            if (file.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(file);
+            static_cast<QDialog *>(dialog)->accept(); // checks the file as "Open" does
+        },
+        except);
 }

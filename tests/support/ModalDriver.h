@@ -10,6 +10,10 @@
 // event loop of the exec() that shows it. Chain calls for nested windows.
 void WhenModalShown(std::function<void(QWidget *)> action, QWidget *except = nullptr, int timeoutMs = 5000);
 
+// Answers the next file dialog with the file, or cancels it when the file
+// is empty; the dialog must be Qt's own, not the platform's.
+void AnswerFileDialog(const QString &file, QWidget *except = nullptr);
+
 // Finds a child by object name and type, failing the lookup loudly.
 template <typename T>
 T *Child(QObject *parent, const char *name)
