@@ -47,6 +47,15 @@ QComboBox *typeList(const QString &name, QWidget *parent)
     return combo;
 }
 
+// A row that keeps the button at its right end.
+QHBoxLayout *rightAligned(QPushButton *button)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button);
+    return row;
+}
+
 QLabel *picture(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -92,13 +101,10 @@ TfrmCategories::TfrmCategories(QWidget *parent)
         head->addWidget(lblSelectedCategory, 1);
         auto *form = new QFormLayout;
         form->addRow(QStringLiteral("Category Type (Icon):"), coCategoryTypes);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(btnDelCategory);
         auto *box = new QVBoxLayout(groupSelected);
         box->addLayout(head);
         box->addLayout(form);
-        box->addLayout(buttons);
+        box->addLayout(rightAligned(btnDelCategory));
     }
 
     groupAddNewCategory = new QGroupBox(QStringLiteral("Add New Category:"), this);
@@ -116,12 +122,9 @@ TfrmCategories::TfrmCategories(QWidget *parent)
         form->addRow(QString(), chRootCategory);
         form->addRow(QStringLiteral("New Category Name:"), edNewCatName);
         form->addRow(QStringLiteral("Category Type (Icon):"), coCategoryTypes2);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(btnAddCategory);
         auto *box = new QVBoxLayout(groupAddNewCategory);
         box->addLayout(form);
-        box->addLayout(buttons);
+        box->addLayout(rightAligned(btnAddCategory));
     }
 
     groupNewCatType = new QGroupBox(QStringLiteral("New Category Type:"), this);
@@ -141,12 +144,9 @@ TfrmCategories::TfrmCategories(QWidget *parent)
         auto *form = new QFormLayout;
         form->addRow(QStringLiteral("Category Type Name:"), edNewCatTypeName);
         form->addRow(QStringLiteral("Icon:"), iconRow);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(btnAddCategoryType);
         auto *box = new QVBoxLayout(groupNewCatType);
         box->addLayout(form);
-        box->addLayout(buttons);
+        box->addLayout(rightAligned(btnAddCategoryType));
     }
 
     btnClose = button(QStringLiteral("&Close"), QStringLiteral("btnClose"), this);
@@ -159,12 +159,9 @@ TfrmCategories::TfrmCategories(QWidget *parent)
     auto *halves = new QHBoxLayout;
     halves->addWidget(treeCategories, 1);
     halves->addLayout(right, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnClose);
     auto *main = new QVBoxLayout(this);
     main->addLayout(halves, 1);
-    main->addLayout(bottom);
+    main->addLayout(rightAligned(btnClose));
 
     connect(treeCategories, &QTreeWidget::itemSelectionChanged, this,
             &TfrmCategories::treeCategoriesSelectionChanged);
