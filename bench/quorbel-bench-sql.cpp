@@ -1,7 +1,7 @@
 // Times one statement bare on a book and shows the engine's plan for it,
 // to try a changed statement or index before it goes into the program.
 //
-// Usage: quorbel-bench-sql --book DIR [--runs N] [--plan] [--bind Name=value]... "SQL"
+// Usage: quorbel-bench-sql --book DIR [--runs N] [--plan] [--rows N] [--bind Name=value]... "SQL"
 //   values: whole numbers, yyyy-mm-dd dates, decimal numbers, else text
 
 #include "Db.h"
@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("runs"), QStringLiteral("Timed runs (default 5)."), QStringLiteral("n")},
         {QStringLiteral("plan"), QStringLiteral("Show the engine's plan.")},
         {QStringLiteral("bind"), QStringLiteral("A value for a :Name marker."), QStringLiteral("Name=value")},
+        {QStringLiteral("rows"), QStringLiteral("Show up to this many rows of the result."), QStringLiteral("n")},
     });
     parser.addPositionalArgument(QStringLiteral("sql"), QStringLiteral("The statement."));
     parser.process(app);
@@ -84,6 +85,15 @@ int main(int argc, char *argv[])
             q.open();
             if (i > 0)
                 times << static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        }
+        const int shown = std::min(parser.value(QStringLiteral("rows")).toInt(), q.recordCount());
+        if (shown > 0)
+            out << q.rows().columns.join(u'\t') << Qt::endl;
+        for (int r = 0; r < shown; ++r) {
+            QStringList cells;
+            for (const QVariant &v : q.rows().rows[r])
+                cells << v.toString();
+            out << cells.join(u'\t') << Qt::endl;
         }
         std::sort(times.begin(), times.end());
         out << q.recordCount() << " rows; median " << QString::number(times[times.size() / 2], 'f', 2)

@@ -38,6 +38,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 QTextStream &out()
@@ -381,6 +383,11 @@ void Harness::measureDashboard()
     measure(QStringLiteral("full refresh, six widgets, chart \"Today's\""), m_runs, [&] { range(0); }, refresh);
     measure(QStringLiteral("full refresh, six widgets, chart \"Last Year's\""), m_runs, [&] { range(4); }, refresh);
     range(0);
+    measure(QStringLiteral("the chart alone, \"Today's\""), m_runs, [] {},
+            [dashboard] {
+                dashboard->wigTransSmryLoadChart();
+                QApplication::processEvents();
+            });
     m_section = QStringLiteral("Main window");
     measure(QStringLiteral("reload of the three views after a change"), m_runs, [] {},
             [] {
@@ -429,7 +436,8 @@ void Harness::measureReports()
              TTransSmryFilter f = everything;
              f.FromDate = from;
              f.ToDate = to;
-             r->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, f));
+             r->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, f),
+                           [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
              r->setVariable(QStringLiteral("FromDate"), quoted.arg(from.toString(Qt::ISODate)));
              r->setVariable(QStringLiteral("ToDate"), quoted.arg(to.toString(Qt::ISODate)));
              return r;
@@ -511,6 +519,12 @@ void Harness::measurePosting()
         || !QFile::copy(m_folder + DeploymentFileName, scratch + DeploymentFileName))
         throw DbError(QStringLiteral("Cannot copy the book to %1.").arg(scratch));
     QFile::copy(m_folder + QStringLiteral("Settings.ini"), scratch + QStringLiteral("Settings.ini"));
+    // The copy reaches the disk first, or its writing would be timed with the postings.
+    {
+        QFile copy(scratch + RealDatabaseFileName);
+        if (copy.open(QIODevice::ReadWrite))
+            ::fsync(copy.handle());
+    }
     useFolder(scratch);
     {
         TAppData data;

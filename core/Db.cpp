@@ -459,8 +459,13 @@ ISC_QUAD writeBlob(IAttachment *att, ITransaction *tra, const QByteArray &data, 
     return id;
 }
 
+// Blobs already read for one result, by blob id: rows that point at the
+// same stored blob (a category type's icon on every entry of a long list)
+// read it once and share one copy.
+using BlobCache = QHash<quint64, QVariant>;
+
 QVariant readField(const Field &f, const unsigned char *buf, IAttachment *att, ITransaction *tra,
-                   ThrowStatusWrapper *st)
+                   ThrowStatusWrapper *st, BlobCache &blobs)
 {
     if (*reinterpret_cast<const short *>(buf + f.nullOffset))
         return {};
@@ -519,10 +524,15 @@ QVariant readField(const Field &f, const unsigned char *buf, IAttachment *att, I
     case SQL_BOOLEAN:
         return *p != 0;
     case SQL_BLOB: {
-        const QByteArray data = readBlob(att, tra, *reinterpret_cast<const ISC_QUAD *>(p), st);
-        if (f.subType == 1)
-            return QString::fromUtf8(data);
-        return data;
+        const auto *id = reinterpret_cast<const ISC_QUAD *>(p);
+        const quint64 key = (static_cast<quint64>(static_cast<quint32>(id->gds_quad_high)) << 32) | id->gds_quad_low;
+        auto known = blobs.constFind(key);
+        if (known != blobs.constEnd())
+            return *known;
+        const QByteArray data = readBlob(att, tra, *id, st);
+        const QVariant value = f.subType == 1 ? QVariant(QString::fromUtf8(data)) : QVariant(data);
+        blobs.insert(key, value);
+        return value;
     }
     default:
         throw DbError(QStringLiteral("Unsupported column type %1 in column %2").arg(f.type).arg(f.name));
@@ -833,11 +843,12 @@ void Query::run()
                 result.columns << f.name;
             QByteArray out(static_cast<qsizetype>(ps->output->getMessageLength(st)), '\0');
             auto *outBuf = reinterpret_cast<unsigned char *>(out.data());
+            BlobCache blobs;
             auto readRow = [&] {
                 QVector<QVariant> row;
                 row.reserve(fields.size());
                 for (const Field &f : fields)
-                    row << readField(f, outBuf, d->attachment, tra, st);
+                    row << readField(f, outBuf, d->attachment, tra, st, blobs);
                 result.rows << row;
             };
             auto *inBuf = in.buffer.isEmpty() ? nullptr : in.buffer.data();

@@ -116,6 +116,35 @@ private slots:
         QCOMPARE(q.value("S").toInt(), 0);
     }
 
+    void rowsSharingABlobGetItsBytes()
+    {
+        TestBook book;
+        DbConnection db;
+        openBook(db, book);
+        Query q(db);
+        QList<int> types;
+        for (const QByteArray &icon : {QByteArray(5000, 'a'), QByteArray(3000, 'b')}) {
+            q.setSql("insert into CATEGORY_TYPES (TEXT, ICON) values ('T', :Icon) returning CATEGORY_TYPE_ID");
+            q.bind("Icon", icon);
+            q.exec();
+            types << q.value("CATEGORY_TYPE_ID").toInt();
+        }
+        for (int i = 0; i < 6; ++i) {
+            q.setSql("insert into CATEGORIES (CATEGORY_TEXT, CATEGORY_TYPE_ID) values ('C', :Type)");
+            q.bind("Type", types[i % 2]);
+            q.exec();
+        }
+        q.setSql("select T.CATEGORY_TYPE_ID, T.ICON, cast(T.TEXT as blob sub_type text) as NOTE from CATEGORIES C "
+                 "join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID where C.CATEGORY_TEXT = 'C'");
+        q.open();
+        QCOMPARE(q.recordCount(), 6);
+        for (q.first(); !q.eof(); q.next()) {
+            const bool first = q.value("CATEGORY_TYPE_ID").toInt() == types[0];
+            QCOMPARE(q.value("ICON").toByteArray(), first ? QByteArray(5000, 'a') : QByteArray(3000, 'b'));
+            QCOMPARE(q.value("NOTE").toString(), QStringLiteral("T"));
+        }
+    }
+
     void failedStatementRunsAgain()
     {
         TestBook book;
