@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 void PostToMainWindow(int message)
@@ -94,4 +95,43 @@ bool CreateDesktopShortcut(const QString &executablePath)
         return false;
     link.setPermissions(link.permissions() | QFileDevice::ExeOwner);
     return true;
+}
+
+namespace {
+
+// The engine refuses IN lists longer than 1500 values.
+constexpr qsizetype kIdsPerList = 1000;
+
+QString idMarker(const QString &prefix, qsizetype index)
+{
+    return prefix + QString::number(index);
+}
+
+} // namespace
+
+QString IdListCondition(const QString &column, const QString &prefix, qsizetype count)
+{
+    QStringList lists;
+    for (qsizetype start = 0; start < count; start += kIdsPerList) {
+        QStringList markers;
+        for (qsizetype i = start; i < std::min(count, start + kIdsPerList); ++i)
+            markers << QLatin1Char(':') + idMarker(prefix, i);
+        lists << QStringLiteral("%1 in (%2)").arg(column, markers.join(QStringLiteral(", ")));
+    }
+    return QLatin1Char('(') + lists.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+void BindIdList(Query &query, const QString &prefix, const QList<int> &ids)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        query.bind(idMarker(prefix, i), ids[i]);
+}
+
+void BindIdList(Query &query, const QString &prefix, const QStringList &ids)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        bool ok = false;
+        const int id = ids[i].toInt(&ok);
+        query.bind(idMarker(prefix, i), ok ? QVariant(id) : QVariant(ids[i]));
+    }
 }

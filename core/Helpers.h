@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 class Query;
@@ -25,3 +27,12 @@ int RoundHalfEven(double value);
 
 // A desktop launcher for the program, made once; false when one exists.
 bool CreateDesktopShortcut(const QString &executablePath);
+
+// An id list as bound markers, so nothing the user chooses becomes SQL text:
+// "(column in (:P0, :P1, ...))" for `count` ids, split into several lists
+// joined with OR where one list would be too long for the engine.
+QString IdListCondition(const QString &column, const QString &prefix, qsizetype count);
+// Binds the ids as :Prefix0, :Prefix1, ...
+void BindIdList(Query &query, const QString &prefix, const QList<int> &ids);
+// The same for ids kept as texts (numbers where they read as one).
+void BindIdList(Query &query, const QString &prefix, const QStringList &ids);

@@ -4,9 +4,6 @@
 
 namespace {
 
-// The engine refuses longer IN lists.
-constexpr qsizetype kIdsPerList = 1000;
-
 QStringList readIds(DbConnection &db, const QString &sql, const QString &column)
 {
     Query q(db);
@@ -25,27 +22,6 @@ QString userCondition(const QString &column, const QString &userName)
 
 } // namespace
 
-QString IdListCondition(const QString &column, const QString &prefix, qsizetype count)
-{
-    QStringList lists;
-    for (qsizetype start = 0; start < count; start += kIdsPerList) {
-        QStringList markers;
-        for (qsizetype i = start; i < std::min(count, start + kIdsPerList); ++i)
-            markers << QStringLiteral(":%1%2").arg(prefix).arg(i);
-        lists << QStringLiteral("%1 in (%2)").arg(column, markers.join(QStringLiteral(", ")));
-    }
-    return QLatin1Char('(') + lists.join(QStringLiteral(" or ")) + QLatin1Char(')');
-}
-
-void BindIdList(Query &query, const QString &prefix, const QStringList &ids)
-{
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        bool ok = false;
-        const int id = ids[i].toInt(&ok);
-        query.bind(QStringLiteral("%1%2").arg(prefix).arg(i), ok ? QVariant(id) : QVariant(ids[i]));
-    }
-}
-
 std::unique_ptr<Query> AccountsSummaryQuery(DbConnection &db, const QList<int> &accountTypes)
 {
     QString sql = QStringLiteral(
@@ -60,8 +36,7 @@ std::unique_ptr<Query> AccountsSummaryQuery(DbConnection &db, const QList<int> &
         sql += QStringLiteral(" where ") + IdListCondition(QStringLiteral("ACC_TYPE"), QStringLiteral("Type"), accountTypes.size());
     auto q = std::make_unique<Query>(db);
     q->setSql(sql);
-    for (qsizetype i = 0; i < accountTypes.size(); ++i)
-        q->bind(QStringLiteral("Type%1").arg(i), accountTypes[i]);
+    BindIdList(*q, QStringLiteral("Type"), accountTypes);
     return q;
 }
 

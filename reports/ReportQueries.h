@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Db.h"
+#include "Helpers.h"
 
 #include <QDate>
 #include <QList>
@@ -12,12 +13,6 @@
 
 // The statements behind the three reports. Every value, id lists included,
 // is bound as a parameter; nothing the user chooses becomes SQL text.
-
-// "(column in (:P0, :P1, ...))" for `count` ids, split into several lists
-// joined with OR where one list would be too long for the engine.
-QString IdListCondition(const QString &column, const QString &prefix, qsizetype count);
-// Binds the ids as :Prefix0, :Prefix1, ... (numbers where they read as one).
-void BindIdList(Query &query, const QString &prefix, const QStringList &ids);
 
 // AccDataDS: ACC_ID, ACC_NAME, ACC_TYPE and ACC_STATUS as texts, ACC_BALANCE.
 // No types: every account, whatever its type code.

@@ -192,6 +192,21 @@ private slots:
         QCOMPARE(invoices, shown);
     }
 
+    void longIdListsAreSplitForTheEngine()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 5, ViewsBook::day(0), "", false));
+        auto view = openView(CashBookAccID);
+        // More ids than one IN list takes; the one that matches is in the third list.
+        view->TransSmrySelCatList.clear();
+        for (int id = 1000; id < 3000; ++id)
+            view->TransSmrySelCatList << QString::number(id);
+        view->TransSmrySelCatList << QString::number(b.uncategorized());
+        view->LoadTransSmryGrid();
+        QCOMPARE(shownIds(*view), QList<int>{1});
+    }
+
     void pickersChooseTheFilters()
     {
         ViewsBook b;

@@ -34,21 +34,6 @@ const QString kSection = QStringLiteral("UMainForm");
 
 enum Column { ColJournalId, ColInvoice, ColAccount, ColIcon, ColCategory, ColAmount, ColDate, ColCategoryId, ColUser };
 
-// Firebird takes at most 1500 values in one IN list.
-constexpr int kInListChunk = 1000;
-
-QString inList(const QString &column, const QString &prefix, int count)
-{
-    QStringList chunks;
-    for (int start = 0; start < count; start += kInListChunk) {
-        QStringList markers;
-        for (int i = start; i < std::min(count, start + kInListChunk); ++i)
-            markers << QStringLiteral(":%1%2").arg(prefix).arg(i);
-        chunks << QStringLiteral("%1 in (%2)").arg(column, markers.join(QStringLiteral(", ")));
-    }
-    return QStringLiteral("(%1)").arg(chunks.join(QStringLiteral(" or ")));
-}
-
 // Ids from a selection list; entries that are not ids match no row anyway.
 QList<int> idsOf(const QStringList &list)
 {
@@ -398,8 +383,8 @@ QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, 
                "where A.ACC_ID = :AccID and O.POSTING_ID is not null and %1 and %2 and %3 "
                "order by A.ACC_ID desc, A.JOURNAL_ID desc) PG "
                "order by PG.JOURNAL_ID, PG.OTHER_POSTING_ID")
-        .arg(inList(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("C"), categoryCount),
-             inList(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("T"), categoryTypeCount),
+        .arg(IdListCondition(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("C"), categoryCount),
+             IdListCondition(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("T"), categoryTypeCount),
              sameDay ? QStringLiteral("J.JOURNAL_DATE = :FromDate")
                      : QStringLiteral("J.JOURNAL_DATE between :FromDate and :ToDate"));
 }
@@ -436,10 +421,8 @@ void TframeTransSmry::loadPage()
         q->bind(QStringLiteral("AccID"), account.AccID);
         q->bind(QStringLiteral("RowCount"), rowCount);
         q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
-        for (int i = 0; i < categories.size(); ++i)
-            q->bind(QStringLiteral("C%1").arg(i), categories[i]);
-        for (int i = 0; i < types.size(); ++i)
-            q->bind(QStringLiteral("T%1").arg(i), types[i]);
+        BindIdList(*q, QStringLiteral("C"), categories);
+        BindIdList(*q, QStringLiteral("T"), types);
         q->bind(QStringLiteral("FromDate"), from);
         if (!sameDay)
             q->bind(QStringLiteral("ToDate"), to);
