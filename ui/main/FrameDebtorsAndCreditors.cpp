@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "Helpers.h"
 #include "SettingsFile.h"
+#include "WidgetsGrid.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -473,20 +474,14 @@ void TframeDebtorsAndCreditors::loadDetails(int debCreId)
 
 void TframeDebtorsAndCreditors::LaNewerClick()
 {
-    ++VisibelBlock;
-    LaOlder->setEnabled(true);
+    WidgetsPageOn(VisibelBlock, LaOlder);
     LoadDebCreGrid();
 }
 
 void TframeDebtorsAndCreditors::LaOlderClick()
 {
-    if (VisibelBlock <= 1)
-        return;
-    if (VisibelBlock == 2)
-        LaOlder->setEnabled(false);
-    --VisibelBlock;
-    LaNewer->setEnabled(true);
-    LoadDebCreGrid();
+    if (WidgetsPageBack(VisibelBlock, 1, LaOlder, LaNewer))
+        LoadDebCreGrid();
 }
 
 void TframeDebtorsAndCreditors::spRowCountChange()

@@ -483,20 +483,14 @@ void TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged()
 
 void TframeTransSmry::tbTransSmryLblOlderClick()
 {
-    ++TransSmrycurrVisibelBlock;
-    tbTransSmryLblNewer->setEnabled(true);
+    WidgetsPageOn(TransSmrycurrVisibelBlock, tbTransSmryLblNewer);
     LoadTransSmryGrid();
 }
 
 void TframeTransSmry::tbTransSmryLblNewerClick()
 {
-    if (TransSmrycurrVisibelBlock <= 1)
-        return;
-    if (TransSmrycurrVisibelBlock == 2)
-        tbTransSmryLblNewer->setEnabled(false);
-    --TransSmrycurrVisibelBlock;
-    tbTransSmryLblOlder->setEnabled(true);
-    LoadTransSmryGrid();
+    if (WidgetsPageBack(TransSmrycurrVisibelBlock, 1, tbTransSmryLblNewer, tbTransSmryLblOlder))
+        LoadTransSmryGrid();
 }
 
 void TframeTransSmry::tbTransSmrySpRowCountChange()

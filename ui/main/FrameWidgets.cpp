@@ -491,10 +491,10 @@ void TframeWidgets::RefreshWigDataSets()
     WidgetsRunGuarded([this] {
         AccBalanceData->clear();
         if (shown(wigAccBalance))
-            loadAccBalance();
+            loadGrid(WidgetQuery::AccBalance, AccBalanceData);
         ChequesToDepData->clear();
         if (shown(wigChequesToDep))
-            loadChequesToDep();
+            loadGrid(WidgetQuery::ChequesToDep, ChequesToDepData);
         DebCreData->clear();
         if (shown(wigDebCre))
             wigDebCreLoadGrid();
@@ -503,99 +503,67 @@ void TframeWidgets::RefreshWigDataSets()
             wigLastTransLoadGrid();
         VatAccData->clear();
         if (shown(wigVatAcc))
-            loadVatAcc();
+            loadGrid(WidgetQuery::VatAcc, VatAccData);
         wigTransSmryChart->chart()->removeAllSeries();
         if (shown(wigTransSmry))
             wigTransSmryLoadChart();
     });
 }
 
-void TframeWidgets::loadAccBalance()
+void TframeWidgets::loadGrid(WidgetQuery which, WidgetsGridModel *model)
 {
     auto q = AppData->CreateQuery();
-    q->setSql(Statement(WidgetQuery::AccBalance));
+    q->setSql(Statement(which));
     q->open();
-    AccBalanceData->setRows(q->takeRows());
+    model->setRows(q->takeRows());
 }
 
-void TframeWidgets::loadChequesToDep()
+void TframeWidgets::loadPage(WidgetQuery which, int block, WidgetsGridModel *model, QWidget *on)
 {
-    auto q = AppData->CreateQuery();
-    q->setSql(Statement(WidgetQuery::ChequesToDep));
-    q->open();
-    ChequesToDepData->setRows(q->takeRows());
-}
-
-void TframeWidgets::loadVatAcc()
-{
-    auto q = AppData->CreateQuery();
-    q->setSql(Statement(WidgetQuery::VatAcc));
-    q->open();
-    VatAccData->setRows(q->takeRows());
+    WidgetsRunGuarded([&] {
+        auto q = AppData->CreateQuery();
+        q->setSql(Statement(which));
+        q->bind(QStringLiteral("RowCount"), kPageRows);
+        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(block) * kPageRows);
+        q->open();
+        const int returned = q->recordCount();
+        model->setRows(q->takeRows());
+        on->setEnabled(returned == kPageRows);
+    });
 }
 
 void TframeWidgets::wigDebCreLoadGrid()
 {
-    WidgetsRunGuarded([this] {
-        auto q = AppData->CreateQuery();
-        q->setSql(Statement(WidgetQuery::DebCre));
-        q->bind(QStringLiteral("RowCount"), kPageRows);
-        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(wigDebCreCurrVisibelBlock) * kPageRows);
-        q->open();
-        const int returned = q->recordCount();
-        DebCreData->setRows(q->takeRows());
-        wigDebCreLaShNewer->setEnabled(returned == kPageRows);
-    });
+    loadPage(WidgetQuery::DebCre, wigDebCreCurrVisibelBlock, DebCreData, wigDebCreLaShNewer);
 }
 
 void TframeWidgets::wigDebCreLaShNewerClick()
 {
-    ++wigDebCreCurrVisibelBlock;
-    wigDebCreLaShOlder->setEnabled(true);
+    WidgetsPageOn(wigDebCreCurrVisibelBlock, wigDebCreLaShOlder);
     wigDebCreLoadGrid();
 }
 
 void TframeWidgets::wigDebCreLaShOlderClick()
 {
-    if (wigDebCreCurrVisibelBlock <= 0)
-        return;
-    if (wigDebCreCurrVisibelBlock == 1)
-        wigDebCreLaShOlder->setEnabled(false);
-    --wigDebCreCurrVisibelBlock;
-    wigDebCreLaShNewer->setEnabled(true);
-    wigDebCreLoadGrid();
+    if (WidgetsPageBack(wigDebCreCurrVisibelBlock, 0, wigDebCreLaShOlder, wigDebCreLaShNewer))
+        wigDebCreLoadGrid();
 }
 
 void TframeWidgets::wigLastTransLoadGrid()
 {
-    WidgetsRunGuarded([this] {
-        auto q = AppData->CreateQuery();
-        q->setSql(Statement(WidgetQuery::LastTrans));
-        q->bind(QStringLiteral("RowCount"), kPageRows);
-        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(wigLastTransCurrVisibelBlock) * kPageRows);
-        q->open();
-        const int returned = q->recordCount();
-        LastTransData->setRows(q->takeRows());
-        wigLastTransShOlder->setEnabled(returned == kPageRows);
-    });
+    loadPage(WidgetQuery::LastTrans, wigLastTransCurrVisibelBlock, LastTransData, wigLastTransShOlder);
 }
 
 void TframeWidgets::wigLastTransShOlderClick()
 {
-    ++wigLastTransCurrVisibelBlock;
-    wigLastTransShNewer->setEnabled(true);
+    WidgetsPageOn(wigLastTransCurrVisibelBlock, wigLastTransShNewer);
     wigLastTransLoadGrid();
 }
 
 void TframeWidgets::wigLastTransShNewerClick()
 {
-    if (wigLastTransCurrVisibelBlock <= 0)
-        return;
-    if (wigLastTransCurrVisibelBlock == 1)
-        wigLastTransShNewer->setEnabled(false);
-    --wigLastTransCurrVisibelBlock;
-    wigLastTransShOlder->setEnabled(true);
-    wigLastTransLoadGrid();
+    if (WidgetsPageBack(wigLastTransCurrVisibelBlock, 0, wigLastTransShNewer, wigLastTransShOlder))
+        wigLastTransLoadGrid();
 }
 
 // ------------------------------------------------------------------- chart

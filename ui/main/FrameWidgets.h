@@ -111,9 +111,11 @@ private:
     void restorePlaces();
     void applyColumnWidths(QMdiSubWindow *panel);
     bool shown(QMdiSubWindow *panel) const;
-    void loadAccBalance();
-    void loadChequesToDep();
-    void loadVatAcc();
+    // Every row of the statement into the model.
+    static void loadGrid(WidgetQuery which, WidgetsGridModel *model);
+    // Page `block` (from 0) of the statement into the model; `on` leads to the
+    // next page and is enabled when this one is full.
+    static void loadPage(WidgetQuery which, int block, WidgetsGridModel *model, QWidget *on);
 
     QList<Panel> m_panels;
     QHash<QMdiSubWindow *, int> m_fullHeight; // expanded height of each panel

@@ -218,6 +218,23 @@ QPushButton *WidgetsLinkButton(const QString &text, const QString &name, QWidget
     return button;
 }
 
+void WidgetsPageOn(int &page, QWidget *back)
+{
+    ++page;
+    back->setEnabled(true);
+}
+
+bool WidgetsPageBack(int &page, int first, QWidget *back, QWidget *on)
+{
+    if (page <= first)
+        return false;
+    if (page == first + 1)
+        back->setEnabled(false);
+    --page;
+    on->setEnabled(true);
+    return true;
+}
+
 void WidgetsRunGuarded(const std::function<void()> &work)
 {
     try {

@@ -16,7 +16,8 @@ class QPushButton;
 class QTableView;
 class QWidget;
 
-// Grid pieces shared by the dashboard and the transactions view.
+// Grid pieces shared by the dashboard and the transactions view; the paging
+// also by the debtors and creditors view.
 
 // Money in the local currency format.
 QString WidgetsFormatCurrency(double value, int decimals = 2);
@@ -93,6 +94,13 @@ void WidgetsSetUpGrid(QTableView *grid, WidgetsGridModel *model, WidgetsSortFilt
 
 // A link-like button: blue text, hand cursor, grey when disabled.
 QPushButton *WidgetsLinkButton(const QString &text, const QString &name, QWidget *parent);
+
+// Paging through a grid's pages, numbered from `first`: `on` leads one page
+// further from the first, `back` one page towards it and is disabled there.
+// One page on; the way back opens.
+void WidgetsPageOn(int &page, QWidget *back);
+// One page back, opening the way on; false, with nothing changed, on the first page.
+bool WidgetsPageBack(int &page, int first, QWidget *back, QWidget *on);
 
 // Runs a handler's work; a database failure is shown as an error box
 // instead of escaping into the event loop. Any open transaction has rolled
