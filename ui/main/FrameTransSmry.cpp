@@ -532,49 +532,45 @@ void TframeTransSmry::tbTransSmryCoDatePresetsChange()
 
 void TframeTransSmry::tbTransSmryFromDateChange()
 {
-    if (TransSmryGridLoading)
-        return;
-    TransSmryGridLoading = true;
-    tbTransSmryCoDatePresets->setCurrentIndex(-1);
-    SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryDatePre"), -1);
-    SettingsFile->writeDate(kSection, QStringLiteral("TransSmryFromDate"), tbTransSmryFromDate->date());
-    TransSmryGridLoading = false;
-    LoadTransSmryGrid();
+    dateSetByHand(QStringLiteral("TransSmryFromDate"), tbTransSmryFromDate->date());
 }
 
 void TframeTransSmry::tbTransSmryToDateChange()
+{
+    dateSetByHand(QStringLiteral("TransSmryToDate"), tbTransSmryToDate->date());
+}
+
+void TframeTransSmry::dateSetByHand(const QString &key, const QDate &date)
 {
     if (TransSmryGridLoading)
         return;
     TransSmryGridLoading = true;
     tbTransSmryCoDatePresets->setCurrentIndex(-1);
     SettingsFile->writeInteger(kSection, QStringLiteral("TransSmryDatePre"), -1);
-    SettingsFile->writeDate(kSection, QStringLiteral("TransSmryToDate"), tbTransSmryToDate->date());
+    SettingsFile->writeDate(kSection, key, date);
     TransSmryGridLoading = false;
     LoadTransSmryGrid();
 }
 
 void TframeTransSmry::tbTransSmryBtnCatClick()
 {
-    if (TransSmryGridLoading)
-        return;
-    QStringList chosen = TransSmrySelCatList;
-    if (!RunCategorySelector(chosen, true, true))
-        return;
-    TransSmrySelCatList = chosen;
-    SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCat"), idsOf(chosen));
-    LoadTransSmryGrid();
+    chooseFilter(TransSmrySelCatList, RunCategorySelector, QStringLiteral("TransSmrySelectedCat"));
 }
 
 void TframeTransSmry::tbTransSmryBtnCatTypesClick()
 {
+    chooseFilter(TransSmrySelCatTypeList, RunCategoryTypeSelector, QStringLiteral("TransSmrySelectedCatTypes"));
+}
+
+void TframeTransSmry::chooseFilter(QStringList &list, bool (*pick)(QStringList &, bool, bool), const QString &key)
+{
     if (TransSmryGridLoading)
         return;
-    QStringList chosen = TransSmrySelCatTypeList;
-    if (!RunCategoryTypeSelector(chosen, true, true))
+    QStringList chosen = list;
+    if (!pick(chosen, true, true))
         return;
-    TransSmrySelCatTypeList = chosen;
-    SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCatTypes"), idsOf(chosen));
+    list = chosen;
+    SettingsFile->writeIdList(kSection, key, idsOf(chosen));
     LoadTransSmryGrid();
 }
 
@@ -641,9 +637,17 @@ void setPostingAmount(int postingId, double amount)
 
 } // namespace
 
-TframeTransSmry::Outcome TframeTransSmry::runCorrection(const std::function<bool()> &work)
+bool TframeTransSmry::entrySelected(const QString &noSelection) const
 {
-    Outcome outcome = Outcome::Failed;
+    if (tbTransSmrySelectedJID != -1)
+        return true;
+    ShowError(noSelection);
+    return false;
+}
+
+void TframeTransSmry::runCorrection(const QString &done, const QString &refused, const std::function<bool()> &work)
+{
+    enum class Outcome { Failed, Refused, Done } outcome = Outcome::Failed;
     WidgetsRunGuarded([&] {
         Transaction t(AppData->SQLConnection);
         if (!work()) {
@@ -653,15 +657,31 @@ TframeTransSmry::Outcome TframeTransSmry::runCorrection(const std::function<bool
         t.commit();
         outcome = Outcome::Done;
     });
-    return outcome;
+    if (outcome == Outcome::Refused) {
+        ShowError(refused);
+    } else if (outcome == Outcome::Done) {
+        ShowInfo(done);
+        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+    }
+}
+
+void TframeTransSmry::correctSides(const QString &done, const QString &refused,
+                                   const std::function<void(int journalId, const EntrySides &sides)> &work)
+{
+    const int journalId = tbTransSmrySelectedJID;
+    runCorrection(done, refused, [&] {
+        const EntrySides sides = readEntrySides(journalId);
+        if (!sides.changeable())
+            return false;
+        work(journalId, sides);
+        return true;
+    });
 }
 
 void TframeTransSmry::tbTransSmryBtnChAmtClick()
 {
-    if (tbTransSmrySelectedJID == -1) {
-        ShowError(QStringLiteral("Please select a Transaction to change the amount."));
+    if (!entrySelected(QStringLiteral("Please select a Transaction to change the amount.")))
         return;
-    }
     bool ok = false;
     const QString text = tbTransSmryEdTransAmount->text().trimmed();
     const double typed = QLocale().toDouble(text, &ok);
@@ -672,34 +692,21 @@ void TframeTransSmry::tbTransSmryBtnChAmtClick()
     if (!AskYesNo(QStringLiteral("Are you sure you want to Change this transaction?")))
         return;
     const double newAmount = std::fabs(typed);
-    const int journalId = tbTransSmrySelectedJID;
-
-    const Outcome outcome = runCorrection([&] {
-        const EntrySides sides = readEntrySides(journalId);
-        if (!sides.changeable())
-            return false;
-        const double old = sides.receiving.amount;
-        // Income accounts move against their postings, every other account with them.
-        moveBalance(sides.paying.accId, sides.paying.accType == 0 ? newAmount - old : old - newAmount);
-        moveBalance(sides.receiving.accId, newAmount - old);
-        setPostingAmount(sides.receiving.postingId, newAmount);
-        setPostingAmount(sides.paying.postingId, -newAmount);
-        return true;
-    });
-    if (outcome == Outcome::Refused) {
-        ShowError(QStringLiteral("Cannot Change this Transaction."));
-    } else if (outcome == Outcome::Done) {
-        ShowInfo(QStringLiteral("Transaction Changed."));
-        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
-    }
+    correctSides(QStringLiteral("Transaction Changed."), QStringLiteral("Cannot Change this Transaction."),
+                 [&](int, const EntrySides &sides) {
+                     const double old = sides.receiving.amount;
+                     // Income accounts move against their postings, every other account with them.
+                     moveBalance(sides.paying.accId, sides.paying.accType == 0 ? newAmount - old : old - newAmount);
+                     moveBalance(sides.receiving.accId, newAmount - old);
+                     setPostingAmount(sides.receiving.postingId, newAmount);
+                     setPostingAmount(sides.paying.postingId, -newAmount);
+                 });
 }
 
 void TframeTransSmry::tbTransSmryBtnChCatClick()
 {
-    if (tbTransSmrySelectedJID == -1) {
-        ShowError(QStringLiteral("Please select a Transaction to change the Category."));
+    if (!entrySelected(QStringLiteral("Please select a Transaction to change the Category.")))
         return;
-    }
     if (!AskYesNo(QStringLiteral("Are you sure you want to Change the category of this transaction?")))
         return;
     const int journalId = tbTransSmrySelectedJID;
@@ -709,7 +716,8 @@ void TframeTransSmry::tbTransSmryBtnChCatClick()
     const QList<int> ids = idsOf(chosen);
     if (ids.isEmpty())
         return;
-    const Outcome outcome = runCorrection([&] {
+    // Any entry's category can change, tax and debt entries included.
+    runCorrection(QStringLiteral("Category is Changed."), QString(), [&] {
         auto q = AppData->CreateQuery();
         q->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :CategoryID where JOURNAL_ID = :JournalID"));
         q->bind(QStringLiteral("CategoryID"), ids.first());
@@ -717,69 +725,43 @@ void TframeTransSmry::tbTransSmryBtnChCatClick()
         q->exec();
         return true;
     });
-    if (outcome == Outcome::Done) {
-        ShowInfo(QStringLiteral("Category is Changed."));
-        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
-    }
 }
 
 void TframeTransSmry::tbTransSmryBtnChDateClick()
 {
-    if (tbTransSmrySelectedJID == -1) {
-        ShowError(QStringLiteral("Please select a Transaction to change the Date."));
+    if (!entrySelected(QStringLiteral("Please select a Transaction to change the Date.")))
         return;
-    }
     if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?")))
         return;
-    const int journalId = tbTransSmrySelectedJID;
     const QDate date = tbTransSmryTransDate->date();
-    const Outcome outcome = runCorrection([&] {
-        if (!readEntrySides(journalId).changeable())
-            return false;
-        auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
-        q->bind(QStringLiteral("JournalDate"), date);
-        q->bind(QStringLiteral("JournalID"), journalId);
-        q->exec();
-        return true;
-    });
-    if (outcome == Outcome::Refused) {
-        ShowError(QStringLiteral("Cannot Change this Transaction."));
-    } else if (outcome == Outcome::Done) {
-        ShowInfo(QStringLiteral("Date is Changed."));
-        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
-    }
+    correctSides(QStringLiteral("Date is Changed."), QStringLiteral("Cannot Change this Transaction."),
+                 [&](int journalId, const EntrySides &) {
+                     auto q = AppData->CreateQuery();
+                     q->setSql(QStringLiteral(
+                         "update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
+                     q->bind(QStringLiteral("JournalDate"), date);
+                     q->bind(QStringLiteral("JournalID"), journalId);
+                     q->exec();
+                 });
 }
 
 void TframeTransSmry::tbTransSmryBtnUndoClick()
 {
-    if (tbTransSmrySelectedJID == -1) {
-        ShowError(QStringLiteral("Please select a Transaction to undo."));
+    if (!entrySelected(QStringLiteral("Please select a Transaction to undo.")))
         return;
-    }
     if (!AskYesNo(QStringLiteral("Are you sure you want to Undo this transaction?")))
         return;
-    const int journalId = tbTransSmrySelectedJID;
-    const Outcome outcome = runCorrection([&] {
-        const EntrySides sides = readEntrySides(journalId);
-        if (!sides.changeable())
-            return false;
-        const double old = sides.receiving.amount;
-        moveBalance(sides.paying.accId, sides.paying.accType == 0 ? -old : old);
-        moveBalance(sides.receiving.accId, -old);
-        auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));
-        q->bind(QStringLiteral("JournalID"), journalId);
-        q->exec();
-        q->setSql(QStringLiteral("delete from JOURNAL where JOURNAL_ID = :JournalID"));
-        q->bind(QStringLiteral("JournalID"), journalId);
-        q->exec();
-        return true;
-    });
-    if (outcome == Outcome::Refused) {
-        ShowError(QStringLiteral("Cannot Delete this Transaction."));
-    } else if (outcome == Outcome::Done) {
-        ShowInfo(QStringLiteral("Transaction Undone."));
-        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
-    }
+    correctSides(QStringLiteral("Transaction Undone."), QStringLiteral("Cannot Delete this Transaction."),
+                 [&](int journalId, const EntrySides &sides) {
+                     const double old = sides.receiving.amount;
+                     moveBalance(sides.paying.accId, sides.paying.accType == 0 ? -old : old);
+                     moveBalance(sides.receiving.accId, -old);
+                     auto q = AppData->CreateQuery();
+                     q->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));
+                     q->bind(QStringLiteral("JournalID"), journalId);
+                     q->exec();
+                     q->setSql(QStringLiteral("delete from JOURNAL where JOURNAL_ID = :JournalID"));
+                     q->bind(QStringLiteral("JournalID"), journalId);
+                     q->exec();
+                 });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QComboBox;
+class QDate;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -118,10 +119,22 @@ private:
         bool changeable() const;
     };
 
-    enum class Outcome { Done, Refused, Failed };
-    // Runs one correction in one database transaction; work() returning
-    // false refuses it and nothing is written. A database failure is shown.
-    static Outcome runCorrection(const std::function<bool()> &work);
+    // False, after telling the user with `noSelection`, when no entry is selected.
+    bool entrySelected(const QString &noSelection) const;
+    // Runs one correction in one database transaction and tells the user
+    // `done` and the main window that the books changed; work() returning
+    // false refuses it with `refused` and nothing is written. A database
+    // failure is shown.
+    static void runCorrection(const QString &done, const QString &refused, const std::function<bool()> &work);
+    // A correction of the selected entry that only runs when both its sides
+    // can be changed.
+    void correctSides(const QString &done, const QString &refused,
+                      const std::function<void(int journalId, const EntrySides &sides)> &work);
+    // A date chosen by hand: no preset any more, and only that date is remembered.
+    void dateSetByHand(const QString &key, const QDate &date);
+    // Runs a picker on the list; a confirmed choice is kept, remembered under
+    // `key` and shown.
+    void chooseFilter(QStringList &list, bool (*pick)(QStringList &, bool, bool), const QString &key);
 
     void loadFilters();
     void loadPage();
