@@ -231,6 +231,16 @@ QWidget *NewSidePanel(QWidget *parent, const QString &name, QLabel *title)
     return panel;
 }
 
+// The grid takes the room; the side panel stands on its right.
+void LayOutGridPanel(QWidget *panel, QTableView *grid, QWidget *side)
+{
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grid, 1);
+    layout->addWidget(side);
+}
+
 QLabel *NewTitle(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
@@ -318,22 +328,14 @@ TframeDebtorsAndCreditors::TframeDebtorsAndCreditors(QWidget *parent)
     panelTrans->setObjectName(QStringLiteral("panelTrans"));
     transGrid = NewGrid(panelTrans, QStringLiteral("transGrid"), m_transModel);
     lblDiscTrans = NewTitle(panelTrans, QStringLiteral("lblDiscTrans"));
-    auto *transLayout = new QHBoxLayout(panelTrans);
-    transLayout->setContentsMargins(0, 0, 0, 0);
-    transLayout->setSpacing(0);
-    transLayout->addWidget(transGrid, 1);
-    transLayout->addWidget(NewSidePanel(panelTrans, QStringLiteral("panelTransDisc"), lblDiscTrans));
+    LayOutGridPanel(panelTrans, transGrid, NewSidePanel(panelTrans, QStringLiteral("panelTransDisc"), lblDiscTrans));
 
     // Cheques of the focused row.
     panelChq = new QWidget(this);
     panelChq->setObjectName(QStringLiteral("panelChq"));
     chqGrid = NewGrid(panelChq, QStringLiteral("chqGrid"), m_chqModel);
     lblDiscChq = NewTitle(panelChq, QStringLiteral("lblDiscChq"));
-    auto *chqLayout = new QHBoxLayout(panelChq);
-    chqLayout->setContentsMargins(0, 0, 0, 0);
-    chqLayout->setSpacing(0);
-    chqLayout->addWidget(chqGrid, 1);
-    chqLayout->addWidget(NewSidePanel(panelChq, QStringLiteral("panelChqDisc"), lblDiscChq));
+    LayOutGridPanel(panelChq, chqGrid, NewSidePanel(panelChq, QStringLiteral("panelChqDisc"), lblDiscChq));
 
     // The panels stack top to bottom; the splitters let the user move the
     // borders between them.
