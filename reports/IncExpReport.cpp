@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "Messages.h"
+#include "ReportDialogs.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
 
@@ -67,11 +68,6 @@ std::optional<QStringList> partOf(const Choice &c)
     return c.ids;
 }
 
-QString quotedDate(const QDate &date)
-{
-    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-}
-
 } // namespace
 
 TfrmIncExpReport::TfrmIncExpReport(QWidget *parent)
@@ -87,14 +83,8 @@ TfrmIncExpReport::TfrmIncExpReport(QWidget *parent)
     rbtnCompCategory = new QRadioButton(QStringLiteral("Compair by Categories"), this);
     rbtnCompCategory->setObjectName(QStringLiteral("rbtnCompCategory"));
 
-    auto datePicker = [this](const char *name) {
-        auto *picker = new QDateEdit(QDate::currentDate(), this);
-        picker->setObjectName(QString::fromLatin1(name));
-        picker->setCalendarPopup(true);
-        return picker;
-    };
-    clndrFrom = datePicker("clndrFrom");
-    clndrTo = datePicker("clndrTo");
+    clndrFrom = ReportDatePicker("clndrFrom", this);
+    clndrTo = ReportDatePicker("clndrTo", this);
 
     PageControl = new QStackedWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -149,13 +139,7 @@ TfrmIncExpReport::TfrmIncExpReport(QWidget *parent)
     layout->addLayout(bottom);
     resize(640, 480);
 
-    coEmployee->addItem(AllUsersItem);
-    try {
-        coEmployee->addItems(UserNames(AppData->SQLConnection));
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
-    coEmployee->setCurrentIndex(0);
+    FillUserChoice(coEmployee);
 
     connect(rbtnCompAccount, &QRadioButton::clicked, this, &TfrmIncExpReport::rbtnCompAccountClick);
     connect(rbtnCompCategory, &QRadioButton::clicked, this, &TfrmIncExpReport::rbtnCompCategoryClick);
@@ -224,7 +208,7 @@ void TfrmIncExpReport::btnShowReportClick()
 {
     const QDate from = clndrFrom->date();
     const QDate to = clndrTo->date();
-    const QString user = coEmployee->currentIndex() > 0 ? coEmployee->currentText() : QString();
+    const QString user = ChosenUser(coEmployee);
     DbConnection &db = AppData->SQLConnection;
 
     std::unique_ptr<TReport> report;
@@ -246,8 +230,7 @@ void TfrmIncExpReport::btnShowReportClick()
         report->setDataSet(QStringLiteral("DSCatExpenses"),
                            IncExpByCategoryQuery(db, ExpenseAccount, from, to, user, categories));
     }
-    report->setVariable(QStringLiteral("FromDate"), quotedDate(from));
-    report->setVariable(QStringLiteral("ToDate"), quotedDate(to));
+    SetReportPeriod(*report, from, to);
     ShowReport(*report, this);
     accept();
 }

@@ -174,3 +174,13 @@ std::unique_ptr<TReport> IncExpCompByCatReport()
     return incExpReport({"IncExpCompByCatReport", "Incomings And Expenses", 25, 13, "DSCatIncomings", "DSCatExpenses",
                          "CategoryName", "CatTotal", 5});
 }
+
+void SetReportPeriod(TReport &report, const QDate &from, const QDate &to)
+{
+    // A variable holds an expression: the date as quoted text.
+    const auto quoted = [](const QDate &date) {
+        return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    };
+    report.setVariable(QStringLiteral("FromDate"), quoted(from));
+    report.setVariable(QStringLiteral("ToDate"), quoted(to));
+}

@@ -2,6 +2,8 @@
 
 #include "ReportEngine.h"
 
+#include <QDate>
+
 #include <memory>
 
 // The designed reports: US Letter, portrait, 10 mm margins, Arial; item
@@ -16,3 +18,6 @@ std::unique_ptr<TReport> TransSmryReport();
 std::unique_ptr<TReport> IncExpCompByAccReport();
 // Datasets DSCatIncomings, DSCatExpenses; variables FromDate, ToDate.
 std::unique_ptr<TReport> IncExpCompByCatReport();
+
+// Sets the variables FromDate and ToDate to the period's dates.
+void SetReportPeriod(TReport &report, const QDate &from, const QDate &to);

@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "Globals.h"
 #include "Messages.h"
+#include "ReportDialogs.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
 #include "Selectors.h"
@@ -33,11 +34,6 @@ QLabel *boldLabel(const QString &text, const char *name, QWidget *parent)
     return label;
 }
 
-QString quotedDate(const QDate &date)
-{
-    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-}
-
 } // namespace
 
 TfrmTransSmryReport::TfrmTransSmryReport(QWidget *parent)
@@ -54,14 +50,8 @@ TfrmTransSmryReport::TfrmTransSmryReport(QWidget *parent)
     coDatePresets->setObjectName(QStringLiteral("coDatePresets"));
     coDatePresets->addItems({QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("Last Week"),
                              QStringLiteral("Last Month"), QStringLiteral("Last Year")});
-    auto datePicker = [this](const char *name) {
-        auto *picker = new QDateEdit(QDate::currentDate(), this);
-        picker->setObjectName(QString::fromLatin1(name));
-        picker->setCalendarPopup(true);
-        return picker;
-    };
-    TransSmryFromDate = datePicker("TransSmryFromDate");
-    TransSmryToDate = datePicker("TransSmryToDate");
+    TransSmryFromDate = ReportDatePicker("TransSmryFromDate", this);
+    TransSmryToDate = ReportDatePicker("TransSmryToDate", this);
     lblOtherFilters = boldLabel(QStringLiteral("Other Filters:"), "lblOtherFilters", this);
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -102,13 +92,7 @@ TfrmTransSmryReport::TfrmTransSmryReport(QWidget *parent)
     bottom->addWidget(btnShowReport);
     layout->addLayout(bottom);
 
-    coEmployee->addItem(AllUsersItem);
-    try {
-        coEmployee->addItems(UserNames(AppData->SQLConnection));
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
-    coEmployee->setCurrentIndex(0);
+    FillUserChoice(coEmployee);
 
     connect(coDatePresets, &QComboBox::currentIndexChanged, this, &TfrmTransSmryReport::coDatePresetsChange);
     connect(TransSmryFromDate, &QDateEdit::dateChanged, this, &TfrmTransSmryReport::TransSmryFromDateChange);
@@ -209,8 +193,7 @@ void TfrmTransSmryReport::btnCategoryTypesClick()
 void TfrmTransSmryReport::btnShowReportClick()
 {
     auto report = TransSmryReport();
-    report->setVariable(QStringLiteral("FromDate"), quotedDate(TransSmryFromDate->date()));
-    report->setVariable(QStringLiteral("ToDate"), quotedDate(TransSmryToDate->date()));
+    SetReportPeriod(*report, TransSmryFromDate->date(), TransSmryToDate->date());
     if (SelAccounts.isEmpty() || Categories.isEmpty() || Category_Types.isEmpty()) {
         ShowError(TransSmryEmptyFilterMessage);
         return;
@@ -221,8 +204,7 @@ void TfrmTransSmryReport::btnShowReportClick()
     filter.SelAccounts = SelAccounts;
     filter.Categories = Categories;
     filter.Category_Types = Category_Types;
-    if (coEmployee->currentIndex() > 0)
-        filter.UserName = coEmployee->currentText();
+    filter.UserName = ChosenUser(coEmployee);
     DbConnection &db = AppData->SQLConnection;
     report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
                        [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
