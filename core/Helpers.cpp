@@ -5,6 +5,7 @@
 #include "Globals.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void PostToMainWindow(int message)
 {
@@ -69,6 +71,18 @@ int RoundHalfEven(double value)
     if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0))
         return static_cast<int>(lower) + 1;
     return static_cast<int>(lower);
+}
+
+bool DatePresetPeriod(int preset, QDate &from, QDate &to)
+{
+    const QDate today = QDate::currentDate();
+    const int daysBack[] = {0, 1, 7, 30, 365};
+    if (preset < 0 || preset >= static_cast<int>(std::size(daysBack)))
+        return false;
+    from = today.addDays(-daysBack[preset]);
+    // Yesterday is the only preset that ends before today.
+    to = preset == 1 ? from : today;
+    return true;
 }
 
 bool CreateDesktopShortcut(const QString &executablePath)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDate;
 class QImage;
 class Query;
 
@@ -24,6 +25,11 @@ QString GetNextNumber(const QString &text);
 
 // To the nearest integer, halves to the even neighbour (2.5 gives 2).
 int RoundHalfEven(double value);
+
+// The period of a date preset, counted back from today: 0 today, 1 yesterday,
+// 2 the last week, 3 the last month, 4 the last year. False, with the dates
+// untouched, for any other index.
+bool DatePresetPeriod(int preset, QDate &from, QDate &to);
 
 // A desktop launcher for the program, made once; false when one exists.
 bool CreateDesktopShortcut(const QString &executablePath);

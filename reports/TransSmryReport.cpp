@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "Globals.h"
+#include "Helpers.h"
 #include "Messages.h"
 #include "ReportDialogs.h"
 #include "ReportLayouts.h"
@@ -22,7 +23,7 @@ TfrmTransSmryReport *frmTransSmryReport = nullptr;
 
 namespace {
 
-enum Preset { PresetToday, PresetYesterday, PresetLastWeek, PresetLastMonth, PresetLastYear };
+constexpr int PresetToday = 0;
 
 QLabel *boldLabel(const QString &text, const char *name, QWidget *parent)
 {
@@ -128,27 +129,10 @@ void TfrmTransSmryReport::FormShow()
 
 void TfrmTransSmryReport::coDatePresetsChange()
 {
-    const QDate today = QDate::currentDate();
-    QDate from = today;
-    QDate to = today;
-    switch (coDatePresets->currentIndex()) {
-    case PresetToday:
-        break;
-    case PresetYesterday:
-        from = to = today.addDays(-1);
-        break;
-    case PresetLastWeek:
-        from = today.addDays(-7);
-        break;
-    case PresetLastMonth:
-        from = today.addDays(-30);
-        break;
-    case PresetLastYear:
-        from = today.addDays(-365);
-        break;
-    default:
+    QDate from;
+    QDate to;
+    if (!DatePresetPeriod(coDatePresets->currentIndex(), from, to))
         return; // no preset chosen
-    }
     FilterControlsUpdating = true;
     TransSmryFromDate->setDate(from);
     TransSmryToDate->setDate(to);

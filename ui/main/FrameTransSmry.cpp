@@ -278,30 +278,13 @@ void TframeTransSmry::OnAccountingDataChanged()
 
 void TframeTransSmry::setDatesFromPreset(int index)
 {
-    const QDate today = QDate::currentDate();
     QDate from;
-    QDate to = today;
-    switch (index) {
-    case 0:
-        from = today;
-        break;
-    case 1:
-        from = today.addDays(-1);
-        to = from;
-        break;
-    case 2:
-        from = today.addDays(-7);
-        break;
-    case 3:
-        from = today.addDays(-30);
-        break;
-    case 4:
-        from = today.addDays(-365);
-        break;
-    default:
+    QDate to;
+    if (!DatePresetPeriod(index, from, to)) {
+        // No preset: the dates last chosen by hand.
+        const QDate today = QDate::currentDate();
         from = SettingsFile->readDate(kSection, QStringLiteral("TransSmryFromDate"), today.addDays(-1));
         to = SettingsFile->readDate(kSection, QStringLiteral("TransSmryToDate"), today.addDays(1));
-        break;
     }
     tbTransSmryFromDate->setDate(from);
     tbTransSmryToDate->setDate(to);

@@ -592,25 +592,10 @@ void TframeWidgets::wigTransSmryLoadChart()
     }
     chart->setTitle(wigTransSmryCoDRange->currentText() + QLatin1Char(' ') + wigTransSmryCoTrType->currentText());
 
-    const QDate today = QDate::currentDate();
-    QDate from = today;
-    QDate to = today;
-    switch (wigTransSmryCoDRange->currentIndex()) {
-    case 1:
-        from = to = today.addDays(-1);
-        break;
-    case 2:
-        from = today.addDays(-7);
-        break;
-    case 3:
-        from = today.addDays(-30);
-        break;
-    case 4:
-        from = today.addDays(-365);
-        break;
-    default:
-        break;
-    }
+    QDate from;
+    QDate to;
+    if (!DatePresetPeriod(wigTransSmryCoDRange->currentIndex(), from, to))
+        from = to = QDate::currentDate();
     const bool expenses = wigTransSmryCoTrType->currentIndex() == 1;
 
     WidgetsRunGuarded([&] {
