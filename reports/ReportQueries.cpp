@@ -4,20 +4,50 @@
 
 namespace {
 
-QStringList readIds(DbConnection &db, const QString &sql, const QString &column)
+// Runs the query; the column's values, trimmed.
+QStringList readTexts(Query &q, const QString &column)
+{
+    q.open();
+    QStringList texts;
+    for (q.first(); !q.eof(); q.next())
+        texts << q.text(column);
+    return texts;
+}
+
+QStringList readTexts(DbConnection &db, const QString &sql, const QString &column)
 {
     Query q(db);
     q.setSql(sql);
-    q.open();
-    QStringList ids;
-    for (q.first(); !q.eof(); q.next())
-        ids << q.text(column);
-    return ids;
+    return readTexts(q, column);
 }
 
+// No user: every user's entries.
 QString userCondition(const QString &column, const QString &userName)
 {
     return userName.isEmpty() ? QString() : QStringLiteral(" and %1 = :UserName").arg(column);
+}
+
+void bindUser(Query &q, const QString &userName)
+{
+    if (!userName.isEmpty())
+        q.bind(QStringLiteral("UserName"), userName);
+}
+
+// The incomings and expenses statements take the same values: the period,
+// the account type, the user and the id list when there is one.
+std::unique_ptr<Query> incExpQuery(DbConnection &db, const QString &sql, int accountType, const QDate &from,
+                                   const QDate &to, const QString &userName, const QString &idPrefix,
+                                   const std::optional<QStringList> &ids)
+{
+    auto q = std::make_unique<Query>(db);
+    q->setSql(sql);
+    q->bind(QStringLiteral("FromDate"), from);
+    q->bind(QStringLiteral("ToDate"), to);
+    q->bind(QStringLiteral("AccType"), accountType);
+    bindUser(*q, userName);
+    if (ids)
+        BindIdList(*q, idPrefix, *ids);
+    return q;
 }
 
 } // namespace
@@ -78,8 +108,7 @@ std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &
     BindIdList(*q, QStringLiteral("Acc"), filter.SelAccounts);
     BindIdList(*q, QStringLiteral("Cat"), filter.Categories);
     BindIdList(*q, QStringLiteral("CatType"), filter.Category_Types);
-    if (!filter.UserName.isEmpty())
-        q->bind(QStringLiteral("UserName"), filter.UserName);
+    bindUser(*q, filter.UserName);
     return q;
 }
 
@@ -111,16 +140,7 @@ std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, c
                       .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
     if (accountIds)
         sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("A.ACC_ID"), QStringLiteral("Acc"), accountIds->size());
-    auto q = std::make_unique<Query>(db);
-    q->setSql(sql);
-    q->bind(QStringLiteral("FromDate"), from);
-    q->bind(QStringLiteral("ToDate"), to);
-    q->bind(QStringLiteral("AccType"), accountType);
-    if (!userName.isEmpty())
-        q->bind(QStringLiteral("UserName"), userName);
-    if (accountIds)
-        BindIdList(*q, QStringLiteral("Acc"), *accountIds);
-    return q;
+    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Acc"), accountIds);
 }
 
 RowSet EmptyAccountTotals()
@@ -147,26 +167,17 @@ std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, 
     if (categoryIds)
         sql += QStringLiteral(" where ")
                + IdListCondition(QStringLiteral("G.CATEGORY_ID"), QStringLiteral("Cat"), categoryIds->size());
-    auto q = std::make_unique<Query>(db);
-    q->setSql(sql);
-    q->bind(QStringLiteral("FromDate"), from);
-    q->bind(QStringLiteral("ToDate"), to);
-    q->bind(QStringLiteral("AccType"), accountType);
-    if (!userName.isEmpty())
-        q->bind(QStringLiteral("UserName"), userName);
-    if (categoryIds)
-        BindIdList(*q, QStringLiteral("Cat"), *categoryIds);
-    return q;
+    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Cat"), categoryIds);
 }
 
 QStringList AllCategoryIds(DbConnection &db)
 {
-    return readIds(db, QStringLiteral("select CATEGORY_ID from CATEGORIES"), QStringLiteral("CATEGORY_ID"));
+    return readTexts(db, QStringLiteral("select CATEGORY_ID from CATEGORIES"), QStringLiteral("CATEGORY_ID"));
 }
 
 QStringList AllCategoryTypeIds(DbConnection &db)
 {
-    return readIds(db, QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"));
+    return readTexts(db, QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"));
 }
 
 QStringList ShownAccountIds(DbConnection &db)
@@ -175,14 +186,10 @@ QStringList ShownAccountIds(DbConnection &db)
     q.setSql(QStringLiteral("select ACC_ID from ACCOUNTS where FLAGS = :Active or FLAGS = :Deactivated"));
     q.bind(QStringLiteral("Active"), 0);
     q.bind(QStringLiteral("Deactivated"), 1);
-    q.open();
-    QStringList ids;
-    for (q.first(); !q.eof(); q.next())
-        ids << q.text(QStringLiteral("ACC_ID"));
-    return ids;
+    return readTexts(q, QStringLiteral("ACC_ID"));
 }
 
 QStringList UserNames(DbConnection &db)
 {
-    return readIds(db, QStringLiteral("select USERNAME from MULTIUSER order by USERNAME"), QStringLiteral("USERNAME"));
+    return readTexts(db, QStringLiteral("select USERNAME from MULTIUSER order by USERNAME"), QStringLiteral("USERNAME"));
 }
