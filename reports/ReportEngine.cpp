@@ -217,34 +217,33 @@ struct TReport::Impl
     const QImage *image(const QByteArray &data);
 };
 
-TReportItem &TReportBand::addText(const QRectF &mm, const QString &text)
+namespace {
+
+TReportItem &appendItem(QList<TReportItem> &items, TReportItem::Kind kind, const QRectF &mm, const QString &text)
 {
     TReportItem item;
-    item.kind = TReportItem::Text;
+    item.kind = kind;
     item.rect = mm;
     item.text = text;
     items.append(item);
     return items.last();
 }
 
+} // namespace
+
+TReportItem &TReportBand::addText(const QRectF &mm, const QString &text)
+{
+    return appendItem(items, TReportItem::Text, mm, text);
+}
+
 TReportItem &TReportBand::addRule(double x, double y, double width, double thickness, const QColor &color)
 {
-    TReportItem item;
-    item.kind = TReportItem::Rule;
-    item.rect = QRectF(x, y, width, thickness);
-    item.fillColor = color;
-    items.append(item);
-    return items.last();
+    return appendItem(items, TReportItem::Rule, QRectF(x, y, width, thickness), QString()).fill(color);
 }
 
 TReportItem &TReportBand::addPicture(const QRectF &mm, const QString &expression)
 {
-    TReportItem item;
-    item.kind = TReportItem::Picture;
-    item.rect = mm;
-    item.text = expression;
-    items.append(item);
-    return items.last();
+    return appendItem(items, TReportItem::Picture, mm, expression);
 }
 
 QString FormatReportNumber(double value, const QString &displayFormat)
