@@ -1,4 +1,3 @@
-#include "Events.h"
 #include "FrameTransSmry.h"
 #include "ModalDriver.h"
 #include "Selectors.h"
@@ -8,7 +7,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,23 +18,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("UMainForm");
-
-// Stands in for the main window: counts the change messages posted to it.
-class MessageSink : public QObject
-{
-public:
-    MessageSink() { MainWindowHandle = this; }
-    ~MessageSink() override { MainWindowHandle = nullptr; }
-    int changes = 0;
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() == AccountingDataChangedEvent())
-            ++changes;
-        return QObject::event(e);
-    }
-};
 
 // Journal ids of the grid's rows, top to bottom.
 QList<int> shownIds(TframeTransSmry &view)
@@ -255,17 +236,15 @@ private slots:
     void changeCategoryEvenOfATaxPayment()
     {
         ViewsBook b;
-        MessageSink sink;
         TfrmCategorySelector categories;
         frmCategorySelector = &categories;
-        const int vat = b.addAccount("VAT", 4, 15);
+        const int vat = b.addAccount("VAT", 4, 0, 0, 15);
         const int food = b.addCategory("Food", b.categoryType(1));
         const TDateTime today = ViewsBook::day(0);
         QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat, b.uncategorized(), 3, today - 30, today, today, 40, ""));
         auto view = openView(CashBookAccID);
         view->TransSmrySelCatList << QString::number(food);
-        QCoreApplication::processEvents();
-        sink.changes = 0;
+        b.events.reset();
 
         MessageRecorder rec;
         QStringList preselected;
@@ -287,8 +266,7 @@ private slots:
         q->setSql("select CATEGORY_ID from JOURNAL");
         q->open();
         QCOMPARE(q->value("CATEGORY_ID").toInt(), food);
-        QCoreApplication::processEvents();
-        QCOMPARE(sink.changes, 1);
+        QCOMPARE(b.events.takeDataChanged(), 1);
         frmCategorySelector = nullptr;
     }
 
@@ -353,7 +331,6 @@ private slots:
         QFETCH(double, other);
 
         ViewsBook b;
-        MessageSink sink;
         const int bank = b.addAccount("Bank", 2);
         const int account = income ? b.addAccount("Sales", 0) : b.addAccount("Rent", 1);
         const int money = income ? CashBookAccID : bank;
@@ -364,8 +341,7 @@ private slots:
         const int journal = b.lastJournalId();
         auto view = openView(money);
         QCOMPARE(view->tbTransSmrySelectedJID, journal);
-        QCoreApplication::processEvents();
-        sink.changes = 0;
+        b.events.reset();
 
         MessageRecorder rec;
         view->tbTransSmryEdTransAmount->setText(typed);
@@ -379,8 +355,7 @@ private slots:
                                             : QStringList{QStringLiteral("%1:%2").arg(money).arg(-amount),
                                                           QStringLiteral("%1:%2").arg(account).arg(amount)};
         QCOMPARE(b.postings(journal), expected);
-        QCoreApplication::processEvents();
-        QCOMPARE(sink.changes, 1);
+        QCOMPARE(b.events.takeDataChanged(), 1);
     }
 
     void changeAmountRefusesEmptyOrZeroAndNo()
@@ -423,12 +398,10 @@ private slots:
     void changeDate()
     {
         ViewsBook b;
-        MessageSink sink;
         const int sales = b.addAccount("Sales", 0);
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
         auto view = openView(CashBookAccID);
-        QCoreApplication::processEvents();
-        sink.changes = 0;
+        b.events.reset();
         MessageRecorder rec;
         view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-3));
         view->tbTransSmryBtnChDate->click();
@@ -439,14 +412,12 @@ private slots:
         q->open();
         QCOMPARE(q->value("JOURNAL_DATE").toDate(), QDate::currentDate().addDays(-3));
         QCOMPARE(b.balance(CashBookAccID), 100.0);
-        QCoreApplication::processEvents();
-        QCOMPARE(sink.changes, 1);
+        QCOMPARE(b.events.takeDataChanged(), 1);
     }
 
     void undoRestoresBalancesAndDeletesTheEntry()
     {
         ViewsBook b;
-        MessageSink sink;
         const int bank = b.addAccount("Bank", 2);
         const int rent = b.addAccount("Rent", 1);
         const int sales = b.addAccount("Sales", 0);
@@ -454,8 +425,7 @@ private slots:
         QVERIFY(Accounting->PostExpense(bank, rent, b.uncategorized(), 1, 0, 50, ViewsBook::day(0), "", false));
         auto view = openView(bank);
         QCOMPARE(shownIds(*view), QList<int>({1, 2}));
-        QCoreApplication::processEvents();
-        sink.changes = 0;
+        b.events.reset();
 
         MessageRecorder rec;
         view->tbTransSmryGrid->selectRow(1);
@@ -474,8 +444,7 @@ private slots:
         QCOMPARE(rec.texts().last(), QStringLiteral("Transaction Undone."));
         QCOMPARE(b.balance(bank), 0.0);
         QCOMPARE(b.balance(sales), 0.0);
-        QCoreApplication::processEvents();
-        QCOMPARE(sink.changes, 2);
+        QCOMPARE(b.events.takeDataChanged(), 2);
     }
 
     void taxAndDebtEntriesAreRefused_data()
@@ -490,7 +459,7 @@ private slots:
     {
         QFETCH(QString, kind);
         ViewsBook b;
-        const int vat = b.addAccount("VAT", 4, 15);
+        const int vat = b.addAccount("VAT", 4, 0, 0, 15);
         const TDateTime today = ViewsBook::day(0);
         if (kind == "tax")
             QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat, b.uncategorized(), 3, today - 30, today, today, 40,
@@ -528,7 +497,6 @@ private slots:
     void failedUndoLeavesEverything()
     {
         ViewsBook b;
-        MessageSink sink;
         const int sales = b.addAccount("Sales", 0);
         const TDateTime today = ViewsBook::day(0);
         QVERIFY(Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), PettyCashAccID,
@@ -538,8 +506,7 @@ private slots:
         // A payment link the entry cannot be deleted under.
         b.exec(QStringLiteral("insert into DEB_CRE_TRANSACTIONS (DEB_CRE_ID, JOURNAL_ID) "
                               "select DEB_CRE_ID, %1 from DEBTORS_AND_CREDITORS").arg(journal));
-        QCoreApplication::processEvents();
-        sink.changes = 0;
+        b.events.reset();
 
         auto view = openView(CashBookAccID);
         MessageRecorder rec;
@@ -550,8 +517,7 @@ private slots:
         QCOMPARE(b.balance(CashBookAccID), 100.0);
         QCOMPARE(b.balance(sales), 100.0);
         QCOMPARE(b.postings(journal).size(), 2);
-        QCoreApplication::processEvents();
-        QCOMPARE(sink.changes, 0);
+        QCOMPARE(b.events.takeDataChanged(), 0);
     }
 
     void columnWidths_data()

@@ -83,7 +83,7 @@ private slots:
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
         b.addAccount("Bank", 2);
-        b.addAccount("VAT", 4, 10);
+        b.addAccount("VAT", 4, 0, 0, 10);
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 10, ViewsBook::day(0), "", false));
         const TDateTime today = ViewsBook::day(0);
         QVERIFY(Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), CashBookAccID, true));
@@ -134,9 +134,9 @@ private slots:
             QVERIFY(Accounting->Add_Pending_Cheque(today + c.offset, today, 7, c.id, "", 1));
             b.exec(QStringLiteral("update CHEQUES set STATUS = %1 where CHEQUE_ID = '%2'").arg(c.status).arg(c.id));
         }
-        const int vat1 = b.addAccount("VAT1", 4, 10);
-        const int vat2 = b.addAccount("VAT2", 4, 10);
-        b.addAccount("VAT3", 4, 10);
+        const int vat1 = b.addAccount("VAT1", 4, 0, 0, 10);
+        const int vat2 = b.addAccount("VAT2", 4, 0, 0, 10);
+        b.addAccount("VAT3", 4, 0, 0, 10);
         QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat1, cat, 3, today - 40, today - 1, today, 1, ""));
         QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat2, cat, 3, today - 40, today - 30, today, 1, ""));
         QVERIFY(Accounting->PostVatPayment(CashBookAccID, vat2, cat, 3, today - 30, today + 1, today, 1, ""));
