@@ -49,6 +49,11 @@ OpenBook::OpenBook(const std::function<void(TestBook &)> &prepare)
 
 OpenBook::~OpenBook()
 {
+    close();
+}
+
+void OpenBook::close()
+{
     events.flush();
     Accounting = nullptr;
     engine.reset();

@@ -33,6 +33,8 @@ public:
     // prepare runs on the book's files and settings before they are opened.
     explicit OpenBook(const std::function<void(TestBook &)> &prepare = {});
     ~OpenBook();
+    // Closes the book, keeping its files, e.g. for another process to open them.
+    void close();
     OpenBook(const OpenBook &) = delete;
     OpenBook &operator=(const OpenBook &) = delete;
 
