@@ -1,13 +1,11 @@
 #include "AccountsReport.h"
-#include "Accounting.h"
-#include "AppData.h"
+#include "BookFixture.h"
 #include "Globals.h"
 #include "IncExpReport.h"
 #include "ModalDriver.h"
 #include "PageRecorder.h"
 #include "ReportPreview.h"
 #include "Selectors.h"
-#include "TestSupport.h"
 #include "TransSmryReport.h"
 
 #include <QCheckBox>
@@ -30,36 +28,29 @@ namespace {
 //   INV-3 alice  transfer 50 Cash Book -> Bank, Office
 //   INV-4 alice  income 20 Sales -> Bank, Uncategorized, yesterday
 //   INV-5 alice  income 7 Sales -> Cash Book, a category without a type
-struct Book
+struct Book : OpenBook
 {
-    TestBook files;
-    std::unique_ptr<TAppData> data;
-    std::unique_ptr<TAccounting> engine;
     MessageRecorder messages;
     int sales = 0, rent = 0, bank = 0, vat = 0, oldSales = 0, safe = 0, odd = 0;
     int office = 0, untyped = 0;
 
     Book()
     {
-        data = std::make_unique<TAppData>();
-        AppData = data.get();
-        engine = std::make_unique<TAccounting>();
-        Accounting = engine.get();
         exec(QStringLiteral("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values ('bob', 'x', 1)"));
         exec(QStringLiteral("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values ('alice', 'x', 0)"));
-        sales = addAccount(QStringLiteral("Sales"), 0, 0);
-        rent = addAccount(QStringLiteral("Rent"), 1, 0);
-        bank = addAccount(QStringLiteral("Bank"), 2, 0);
-        vat = addAccount(QStringLiteral("VAT 15"), 4, 0, 15);
+        sales = addAccount(QStringLiteral("Sales"), 0);
+        rent = addAccount(QStringLiteral("Rent"), 1);
+        bank = addAccount(QStringLiteral("Bank"), 2);
+        vat = addAccount(QStringLiteral("VAT 15"), 4, 0, 0, 15);
         oldSales = addAccount(QStringLiteral("Old Sales"), 0, 3);
         safe = addAccount(QStringLiteral("Safe"), 3, 3);
         exec(QStringLiteral("update ACCOUNTS set ACC_BALANCE = -12.5 where ACC_NAME = 'Safe'"));
         exec(QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) values ('Odd', 7, 0, 0)"));
-        odd = id(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = 'Odd'"));
+        odd = accountId(QStringLiteral("Odd"));
         QVERIFY(Accounting->AddCategory(QStringLiteral("Office"), 1, 1));
-        office = id(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Office'"));
+        office = categoryId(QStringLiteral("Office"));
         exec(QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY) values ('Loose', 1)"));
-        untyped = id(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Loose'"));
+        untyped = categoryId(QStringLiteral("Loose"));
 
         const TDateTime today = Today();
         LoggedUserName = QStringLiteral("alice");
@@ -83,30 +74,13 @@ struct Book
         frmAccountsSelector = nullptr;
         frmCategorySelector = nullptr;
         frmCategoryTypeSelector = nullptr;
-        Accounting = nullptr;
-        engine.reset();
-        AppData = nullptr;
         LoggedUserName.clear();
     }
 
-    void exec(const QString &sql)
+    int categoryId(const QString &text)
     {
-        auto q = AppData->CreateQuery();
-        q->setSql(sql);
-        q->exec();
-    }
-    int id(const QString &sql)
-    {
-        auto q = AppData->CreateQuery();
-        q->setSql(sql);
-        q->open();
-        return q->value(0, q->rows().columns.first()).toInt();
-    }
-    int addAccount(const QString &name, int type, int flags, double vatRate = 0)
-    {
-        if (!Accounting->AddAccount(name, type, flags, 0, vatRate))
-            qFatal("cannot add an account");
-        return id(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = '%1'").arg(name));
+        return scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"), {{"Text", text}})
+            .toInt();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "AppData.h"
+#include "BookFixture.h"
 #include "ModalDriver.h"
 #include "PageRecorder.h"
 #include "ReportEngine.h"
@@ -220,9 +220,7 @@ void TestReportEngine::refusesUnreadableLayout()
 
 void TestReportEngine::databaseErrorShowsMessageAndNoPreview()
 {
-    TestBook book;
-    TAppData data;
-    AppData = &data;
+    OpenBook book;
     MessageRecorder messages;
     auto report = numberedReport(1);
     auto q = AppData->CreateQuery();
@@ -234,7 +232,6 @@ void TestReportEngine::databaseErrorShowsMessageAndNoPreview()
         shown = ShowReport(*report, nullptr);
         QVERIFY(!watch.seen);
     }
-    AppData = nullptr;
     QVERIFY(!shown);
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages[0].kind, MessageKind::Error);

@@ -1,7 +1,5 @@
-#include "Accounting.h"
-#include "AppData.h"
+#include "BookFixture.h"
 #include "Globals.h"
-#include "TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -44,31 +42,23 @@ private slots:
     void refusesBadOptions();
 
 private:
-    std::unique_ptr<TestBook> m_book;
+    std::unique_ptr<OpenBook> m_book;
     QString m_today;
 };
 
 // 60 sales of today: three pages of the transactions report.
 void TestReportTool::initTestCase()
 {
-    m_book = std::make_unique<TestBook>();
+    m_book = std::make_unique<OpenBook>();
     m_today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    TAppData data;
-    AppData = &data;
-    {
-        TAccounting engine;
-        Accounting = &engine;
-        QVERIFY(engine.AddAccount(QStringLiteral("Sales"), 0, 0, 0, 0));
-        auto q = data.CreateQuery();
-        q->setSql(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = 'Sales'"));
-        q->open();
-        const int sales = q->value(QStringLiteral("ACC_ID")).toInt();
-        LoggedUserName = QStringLiteral("alice");
-        for (int i = 1; i <= 60; ++i)
-            QVERIFY(engine.PostIncome(CashBookAccID, sales, 1, 0, 0, 10.0 * i, Today(), QStringLiteral("INV-%1").arg(i), false));
-        Accounting = nullptr;
-    }
-    AppData = nullptr;
+    QVERIFY(m_book->engine->AddAccount(QStringLiteral("Sales"), 0, 0, 0, 0));
+    const int sales = m_book->accountId(QStringLiteral("Sales"));
+    LoggedUserName = QStringLiteral("alice");
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(m_book->engine->PostIncome(CashBookAccID, sales, 1, 0, 0, 10.0 * i, Today(), QStringLiteral("INV-%1").arg(i),
+                                           false));
+    // The tool opens the book in a process of its own.
+    m_book->close();
 }
 
 void TestReportTool::writesPdf_data()
@@ -87,9 +77,9 @@ void TestReportTool::writesPdf()
 {
     QFETCH(QStringList, args);
     QFETCH(int, pages);
-    const QString file = m_book->path(QStringLiteral("report.pdf"));
+    const QString file = m_book->book.path(QStringLiteral("report.pdf"));
     QFile::remove(file);
-    const Run run = runTool(args + QStringList{"--output", file, "--program-folder", m_book->folder()});
+    const Run run = runTool(args + QStringList{"--output", file, "--program-folder", m_book->book.folder()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.out.trimmed(), QStringLiteral("%1: %2 pages").arg(file).arg(pages));
     QFile pdf(file);
@@ -117,13 +107,13 @@ void TestReportTool::refusesBadOptions()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     if (!args.contains(QStringLiteral("--output")))
-        args << QStringLiteral("--output") << m_book->path(QStringLiteral("bad.pdf"));
+        args << QStringLiteral("--output") << m_book->book.path(QStringLiteral("bad.pdf"));
     if (!args.contains(QStringLiteral("--program-folder")))
-        args << QStringLiteral("--program-folder") << m_book->folder();
+        args << QStringLiteral("--program-folder") << m_book->book.folder();
     const Run run = runTool(args);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(!QFile::exists(m_book->path(QStringLiteral("bad.pdf"))));
+    QVERIFY(!QFile::exists(m_book->book.path(QStringLiteral("bad.pdf"))));
 }
 
 QUORBEL_TEST_MAIN(TestReportTool)
