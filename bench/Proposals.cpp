@@ -70,14 +70,16 @@ QString TransactionsReportSql(int accountCount, int categoryCount, int categoryT
 
 QString IncExpByAccountSql()
 {
-    // The period's postings are summed once (IX_JOURNAL_DATE leads); the
-    // null rows of the second branch keep every account of the kind in the
-    // list, with no total when it has no entry in the period.
+    // The period's postings are summed once per account (IX_JOURNAL_DATE
+    // leads, no account is read per posting); the null rows of the second
+    // branch keep every account of the kind in the list, with no total when
+    // it has no entry in the period.
     return QStringLiteral(
         "select abs(G.TOTAL) as \"AccTotalValue\", trim(A.ACC_NAME) as \"AccName\" "
-        "from (select X.ACC_ID, sum(X.AMOUNT) as TOTAL from ("
-        "select P.ACC_ID, P.AMOUNT from JOURNAL J left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate "
+        "from (select X.ACC_ID, sum(X.TOTAL) as TOTAL from ("
+        "select P.ACC_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
+        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+        "where J.JOURNAL_DATE between :FromDate and :ToDate group by P.ACC_ID "
         "union all select ACC_ID, null from ACCOUNTS where ACC_TYPE = :AccType) X "
         "group by X.ACC_ID) G "
         "left join ACCOUNTS A on A.ACC_ID = G.ACC_ID where A.ACC_TYPE = :AccType");
@@ -85,12 +87,16 @@ QString IncExpByAccountSql()
 
 QString IncExpByCategorySql()
 {
+    // Summed per account and category first, so the kind of account is read
+    // once per group, not once per posting.
     return QStringLiteral(
         "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
-        "from (select J.CATEGORY_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
-        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate and A.ACC_TYPE = :AccType "
-        "group by J.CATEGORY_ID) G "
+        "from (select S.CATEGORY_ID, sum(S.TOTAL) as TOTAL from ("
+        "select P.ACC_ID, J.CATEGORY_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
+        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+        "where J.JOURNAL_DATE between :FromDate and :ToDate group by P.ACC_ID, J.CATEGORY_ID) S "
+        "left join ACCOUNTS A on A.ACC_ID = S.ACC_ID where A.ACC_TYPE = :AccType "
+        "group by S.CATEGORY_ID) G "
         "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID");
 }
 
