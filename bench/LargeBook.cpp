@@ -116,7 +116,7 @@ class Maker
 {
 public:
     explicit Maker(const Options &o)
-        : m_o(o), m_rng(o.seed)
+        : m_o(o), m_rng(o.randomStart)
     {
     }
 

@@ -20,7 +20,7 @@ struct Options
     QDate lastDay = QDate::currentDate();
     int years = 5;
     int debtorsAndCreditors = 300;
-    quint32 seed = 1;
+    quint32 randomStart = 1; // starting value of the random generator
     std::function<void(const QString &)> progress; // optional
 };
 

@@ -1,5 +1,5 @@
 // Makes a large book for the timing programs.
-// Usage: quorbel-bench-book --entries N --folder DIR [--last-day yyyy-mm-dd] [--seed S] [--check]
+// Usage: quorbel-bench-book --entries N --folder DIR [--last-day yyyy-mm-dd] [--variant N] [--check]
 
 #include "Db.h"
 #include "Deployment.h"
@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
          QStringLiteral("dir")},
         {QStringLiteral("last-day"), QStringLiteral("Day of the newest entries (default today)."),
          QStringLiteral("yyyy-mm-dd")},
-        {QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default 1)."), QStringLiteral("n")},
+        {QStringLiteral("variant"), QStringLiteral("Which sequence of random choices to use (default 1)."), QStringLiteral("n")},
         {QStringLiteral("check"), QStringLiteral("Check the engine's rules on the finished book.")},
     });
     parser.process(app);
@@ -47,8 +47,8 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (parser.isSet(QStringLiteral("seed")))
-        o.seed = parser.value(QStringLiteral("seed")).toUInt();
+    if (parser.isSet(QStringLiteral("variant")))
+        o.randomStart = parser.value(QStringLiteral("variant")).toUInt();
     o.progress = [&out](const QString &text) { out << text << Qt::endl; };
 
     QElapsedTimer clock;

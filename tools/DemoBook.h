@@ -8,8 +8,8 @@ class TAccounting;
 
 // The demo book: about six months of a small shop with a consulting side,
 // posted through the engine so that every balance agrees with its postings.
-// The same day always gives the same book (fixed random seed); every date is
-// counted back from that day.
+// The same day always gives the same book: the random generator always starts
+// from the same value, and every date is counted back from that day.
 namespace DemoBook {
 
 struct DemoAccount
