@@ -549,13 +549,68 @@ private slots:
             QCOMPARE(view.tbTransSmryGrid->columnWidth(c), shared);
     }
 
+    void backDatedEntriesInShortAndLongPeriods_data()
+    {
+        QTest::addColumn<int>("fromDay");
+        QTest::addColumn<int>("toDay");
+        QTest::addColumn<QList<int>>("page1");
+        QTest::addColumn<QList<int>>("page2");
+        // Entries 1..6 are posted on days -20, 0, -20, -3, 0, -40 (3 and 6 back-dated).
+        QTest::newRow("one day, back-dated entry") << -20 << -20 << QList<int>{1, 3} << QList<int>{};
+        QTest::newRow("a week") << -7 << 0 << QList<int>({4, 5}) << QList<int>{2};
+        QTest::newRow("long period") << -25 << -3 << QList<int>({3, 4}) << QList<int>{1};
+        QTest::newRow("everything") << -60 << 0 << QList<int>({5, 6}) << QList<int>({3, 4});
+        QTest::newRow("before every entry") << -90 << -41 << QList<int>{} << QList<int>{};
+        QTest::newRow("after every entry") << 1 << 30 << QList<int>{} << QList<int>{};
+    }
+
+    void backDatedEntriesInShortAndLongPeriods()
+    {
+        QFETCH(int, fromDay);
+        QFETCH(int, toDay);
+        QFETCH(QList<int>, page1);
+        QFETCH(QList<int>, page2);
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        const int other = b.addAccount("Other", 0);
+        for (int d : {-20, 0, -20, -3, 0, -40})
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 5, ViewsBook::day(d),
+                                           QString::number(d), false));
+        // Another account's entries inside the bounds are not shown.
+        QVERIFY(Accounting->PostIncome(b.addAccount("Bank", 2), other, b.uncategorized(), 0, 0, 5, ViewsBook::day(-3), {}, false));
+        auto view = openView(CashBookAccID, 2);
+        const QDate today = QDate::currentDate();
+        view->tbTransSmryFromDate->setDate(today.addDays(-365));
+        view->tbTransSmryToDate->setDate(today.addDays(toDay));
+        view->tbTransSmryFromDate->setDate(today.addDays(fromDay));
+
+        QCOMPARE(shownIds(*view), page1);
+        if (!view->tbTransSmryLblOlder->isEnabled()) {
+            QVERIFY(page1.size() < 2);
+            return;
+        }
+        view->tbTransSmryLblOlder->click();
+        QCOMPARE(shownIds(*view), page2);
+    }
+
+    void pageQueryWalksTheAccountIndex_data()
+    {
+        QTest::addColumn<bool>("shortPeriod");
+        QTest::addColumn<QString>("bounds");
+        QTest::newRow("short period") << true << "JOURNAL INDEX (IX_JOURNAL_DATE)";
+        QTest::newRow("long period") << false << "JOURNAL ORDER PK_JOURNAL INDEX (IX_JOURNAL_DATE)";
+    }
+
     void pageQueryWalksTheAccountIndex()
     {
+        QFETCH(bool, shortPeriod);
+        QFETCH(QString, bounds);
         ViewsBook b;
         auto q = AppData->CreateQuery();
-        q->setSql(TframeTransSmry::PageQuerySql(3, 2, false));
+        q->setSql(TframeTransSmry::PageQuerySql(3, 2, shortPeriod));
         const QString plan = q->plan();
         QVERIFY2(plan.contains("ORDER IX_POSTINGS_ACC_JOURNAL"), qPrintable(plan));
+        QVERIFY2(plan.contains(bounds), qPrintable(plan));
         QVERIFY2(!plan.contains("NATURAL"), qPrintable(plan));
     }
 };

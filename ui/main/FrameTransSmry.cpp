@@ -344,12 +344,23 @@ void TframeTransSmry::LoadTransSmryGrid()
     });
 }
 
-QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, bool sameDay)
+QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, bool shortPeriod)
 {
     // The account's postings lead, walked newest first along
-    // IX_POSTINGS_ACC_JOURNAL until a page is full; the outer joins keep
-    // that order whatever the statistics say, and "O.POSTING_ID is not null"
-    // makes the other side required. The outer select shows the page oldest first.
+    // IX_POSTINGS_ACC_JOURNAL until a page is full. The walk is bounded by
+    // the ids of the period's first and last entry, so a period holding
+    // fewer than a page of the account's entries does not read every posting
+    // of the account; back-dated entries stay inside those bounds. A short
+    // period finds its bounds by reading its own entries; a long one by
+    // walking the id index against the dates' index, which reads no record.
+    // The plan is spelled out because, without index statistics, the engine
+    // prefers the id range on FK_POSTINGS_JOURNAL and sorts every posting in
+    // it. The outer select shows the page oldest first.
+    const QString plan = shortPeriod ? QStringLiteral(" plan (JOURNAL index (IX_JOURNAL_DATE))") : QString();
+    const auto bound = [&plan](const QString &aggregate) {
+        return QStringLiteral("(select %1(JOURNAL_ID) from JOURNAL where JOURNAL_DATE between :FromDate and :ToDate%2)")
+            .arg(aggregate, plan);
+    };
     return QStringLiteral(
                "select PG.AMOUNT, PG.JOURNAL_ID, PG.ICON, PG.CATEGORY_TEXT, PG.CATEGORY_ID, PG.USERNAME, "
                "PG.INVOICE_NO, PG.JOURNAL_DATE, PG.ACC_NAME from ("
@@ -363,13 +374,16 @@ QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, 
                "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
                "left join CATEGORY_TYPES CT on CT.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
                "left join ACCOUNTS OA on OA.ACC_ID = O.ACC_ID "
-               "where A.ACC_ID = :AccID and O.POSTING_ID is not null and %1 and %2 and %3 "
+               "where A.ACC_ID = :AccID and A.JOURNAL_ID between %3 and %4 "
+               "and O.POSTING_ID is not null and %1 and %2 and J.JOURNAL_DATE between :FromDate and :ToDate "
+               "plan join (join (join (join (join (A order IX_POSTINGS_ACC_JOURNAL index (IX_POSTINGS_ACC_JOURNAL), "
+               "O index (FK_POSTINGS_JOURNAL)), J index (PK_JOURNAL)), C index (PK_CATEGORIES)), "
+               "CT index (PK_CATEGORY_TYPES)), OA index (PK_ACCOUNTS)) "
                "order by A.ACC_ID desc, A.JOURNAL_ID desc) PG "
                "order by PG.JOURNAL_ID, PG.OTHER_POSTING_ID")
         .arg(IdListCondition(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("C"), categoryCount),
              IdListCondition(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("T"), categoryTypeCount),
-             sameDay ? QStringLiteral("J.JOURNAL_DATE = :FromDate")
-                     : QStringLiteral("J.JOURNAL_DATE between :FromDate and :ToDate"));
+             bound(QStringLiteral("min")), bound(QStringLiteral("max")));
 }
 
 void TframeTransSmry::loadPage()
@@ -394,21 +408,20 @@ void TframeTransSmry::loadPage()
 
     const QDate from = tbTransSmryFromDate->date();
     const QDate to = tbTransSmryToDate->date();
-    const bool sameDay = from == to;
     const int rowCount = tbTransSmrySpRowCount->value();
     RowSet rows;
     // From after To matches nothing; that is known without walking the account's postings.
     if (from <= to) {
         auto q = AppData->CreateQuery();
-        q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()), sameDay));
+        q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()),
+                               from.daysTo(to) <= ShortPeriodDays));
         q->bind(QStringLiteral("AccID"), account.AccID);
         q->bind(QStringLiteral("RowCount"), rowCount);
         q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
         BindIdList(*q, QStringLiteral("C"), categories);
         BindIdList(*q, QStringLiteral("T"), types);
         q->bind(QStringLiteral("FromDate"), from);
-        if (!sameDay)
-            q->bind(QStringLiteral("ToDate"), to);
+        q->bind(QStringLiteral("ToDate"), to);
         q->open();
         rows = q->takeRows();
     }

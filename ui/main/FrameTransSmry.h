@@ -38,7 +38,9 @@ public:
     static int SharedColumnWidth(int gridWidth);
 
     // The page statement for lists of the given sizes (markers :C0.. and :T0..).
-    static QString PageQuerySql(int categoryCount, int categoryTypeCount, bool sameDay);
+    static QString PageQuerySql(int categoryCount, int categoryTypeCount, bool shortPeriod);
+    // Periods up to this many days past their first find their entries by date.
+    static constexpr int ShortPeriodDays = 7;
 
     bool TransSmryGridLoading = false;
     int TransSmrycurrVisibelBlock = 1;
