@@ -72,39 +72,35 @@ std::unique_ptr<Query> AccountsSummaryQuery(DbConnection &db, const QList<int> &
 
 std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &filter)
 {
-    const bool oneDay = filter.FromDate == filter.ToDate;
+    // The period's entries lead (IX_JOURNAL_DATE), so the cost follows the
+    // period, not the book; "left join ... is not null" keeps that order
+    // whatever the index statistics say. The columns are the money's from
+    // side then its to side, as the layout reads them.
     QString sql = QStringLiteral(
-        "select F.*, T.* from ("
-        "select P.ACC_ID, J.CATEGORY_ID, C.CATEGORY_TYPE_ID, C.CATEGORY_TEXT, J.USERNAME, J.INVOICE_NO, "
-        "J.JOURNAL_DATE, A.ACC_NAME as FROMACCOUNT, V.VAT, P.JOURNAL_ID "
-        "from POSTINGS P "
-        "left join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID "
+        "select F.ACC_ID, J.CATEGORY_ID, C.CATEGORY_TYPE_ID, C.CATEGORY_TEXT, J.USERNAME, J.INVOICE_NO, "
+        "J.JOURNAL_DATE, FA.ACC_NAME as FROMACCOUNT, V.VAT, F.JOURNAL_ID, "
+        "T.ACC_ID, TA.ACC_NAME as TOACCOUNT, T.AMOUNT, T.JOURNAL_ID "
+        "from JOURNAL J "
+        "left join POSTINGS F on F.JOURNAL_ID = J.JOURNAL_ID and F.AMOUNT < 0 "
+        "left join POSTINGS T on T.JOURNAL_ID = J.JOURNAL_ID and T.AMOUNT > 0 "
         "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
-        "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
+        "left join ACCOUNTS FA on FA.ACC_ID = F.ACC_ID "
         "left join VAT_DATA V on V.ACC_ID = J.VAT_ACC_ID "
-        "where P.AMOUNT < 0) F "
-        "left join ("
-        "select P.ACC_ID, A.ACC_NAME as TOACCOUNT, P.AMOUNT, P.JOURNAL_ID "
-        "from POSTINGS P "
-        "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
-        "where P.AMOUNT > 0) T on T.JOURNAL_ID = F.JOURNAL_ID "
-        "where ");
-    sql += oneDay ? QStringLiteral("F.JOURNAL_DATE = :FromDate")
-                  : QStringLiteral("F.JOURNAL_DATE between :FromDate and :ToDate");
+        "left join ACCOUNTS TA on TA.ACC_ID = T.ACC_ID "
+        "where J.JOURNAL_DATE between :FromDate and :ToDate and F.POSTING_ID is not null");
     const qsizetype accounts = filter.SelAccounts.size();
     sql += QStringLiteral(" and (%1 or %2)")
                .arg(IdListCondition(QStringLiteral("F.ACC_ID"), QStringLiteral("Acc"), accounts),
                     IdListCondition(QStringLiteral("T.ACC_ID"), QStringLiteral("Acc"), accounts));
-    sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("F.CATEGORY_ID"), QStringLiteral("Cat"), filter.Categories.size());
+    sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("Cat"), filter.Categories.size());
     sql += QStringLiteral(" and ")
-           + IdListCondition(QStringLiteral("F.CATEGORY_TYPE_ID"), QStringLiteral("CatType"), filter.Category_Types.size());
-    sql += userCondition(QStringLiteral("F.USERNAME"), filter.UserName);
+           + IdListCondition(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("CatType"), filter.Category_Types.size());
+    sql += userCondition(QStringLiteral("J.USERNAME"), filter.UserName);
 
     auto q = std::make_unique<Query>(db);
     q->setSql(sql);
     q->bind(QStringLiteral("FromDate"), filter.FromDate);
-    if (!oneDay)
-        q->bind(QStringLiteral("ToDate"), filter.ToDate);
+    q->bind(QStringLiteral("ToDate"), filter.ToDate);
     BindIdList(*q, QStringLiteral("Acc"), filter.SelAccounts);
     BindIdList(*q, QStringLiteral("Cat"), filter.Categories);
     BindIdList(*q, QStringLiteral("CatType"), filter.Category_Types);
@@ -129,14 +125,19 @@ void AddCategoryTypeIcons(DbConnection &db, RowSet &rows)
 std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
                                             const QString &userName, const std::optional<QStringList> &accountIds)
 {
+    // The period's postings are summed per account once, before any account
+    // is read: joining the accounts to a grouped table would sum every
+    // account's postings afresh. The null row per account of the kind keeps
+    // an account without postings in the list, with an empty total.
     QString sql = QStringLiteral(
-        "select abs(S.TOTAL) as \"AccTotalValue\", trim(A.ACC_NAME) as \"AccName\" "
-        "from ACCOUNTS A "
-        "left join (select P.ACC_ID, sum(P.AMOUNT) as TOTAL "
-        "from JOURNAL J join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate%1 "
-        "group by P.ACC_ID) S on S.ACC_ID = A.ACC_ID "
-        "where A.ACC_TYPE = :AccType")
+        "select abs(G.TOTAL) as \"AccTotalValue\", trim(A.ACC_NAME) as \"AccName\" "
+        "from (select X.ACC_ID, sum(X.TOTAL) as TOTAL from ("
+        "select P.ACC_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
+        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+        "where J.JOURNAL_DATE between :FromDate and :ToDate%1 group by P.ACC_ID "
+        "union all select ACC_ID, null from ACCOUNTS where ACC_TYPE = :AccType) X "
+        "group by X.ACC_ID) G "
+        "left join ACCOUNTS A on A.ACC_ID = G.ACC_ID where A.ACC_TYPE = :AccType")
                       .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
     if (accountIds)
         sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("A.ACC_ID"), QStringLiteral("Acc"), accountIds->size());
@@ -153,15 +154,22 @@ RowSet EmptyAccountTotals()
 std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
                                              const QString &userName, const std::optional<QStringList> &categoryIds)
 {
+    // The period's postings are summed per account and category once (S).
+    // An account of the kind without postings in the period still counts:
+    // it falls into the group without a category, which then shows even
+    // when no posting carries it. The null row per account (U) stands for
+    // it, kept only when the account has no row in S (K = 0).
     QString sql = QStringLiteral(
         "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
-        "from (select X.CATEGORY_ID, sum(X.AMOUNT) as TOTAL "
-        "from ACCOUNTS A "
-        "left join (select P.AMOUNT, P.ACC_ID, J.CATEGORY_ID "
-        "from JOURNAL J join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate%1) X on X.ACC_ID = A.ACC_ID "
-        "where A.ACC_TYPE = :AccType "
-        "group by X.CATEGORY_ID) G "
+        "from (select W.CATEGORY_ID, sum(W.TOTAL) as TOTAL from ("
+        "select U.ACC_ID, U.CATEGORY_ID, U.TOTAL, U.N, sum(U.N) over (partition by U.ACC_ID) as K from ("
+        "select P.ACC_ID, J.CATEGORY_ID, sum(P.AMOUNT) as TOTAL, 1 as N from JOURNAL J "
+        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+        "where J.JOURNAL_DATE between :FromDate and :ToDate%1 group by P.ACC_ID, J.CATEGORY_ID "
+        "union all select ACC_ID, null, null, 0 from ACCOUNTS where ACC_TYPE = :AccType) U) W "
+        "left join ACCOUNTS A on A.ACC_ID = W.ACC_ID "
+        "where A.ACC_TYPE = :AccType and (W.N = 1 or W.K = 0) "
+        "group by W.CATEGORY_ID) G "
         "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
                       .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
     if (categoryIds)

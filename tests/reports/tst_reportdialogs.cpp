@@ -4,6 +4,7 @@
 #include "IncExpReport.h"
 #include "ModalDriver.h"
 #include "PageRecorder.h"
+#include "ReportQueries.h"
 #include "ReportPreview.h"
 #include "Selectors.h"
 #include "TransSmryReport.h"
@@ -188,6 +189,7 @@ private slots:
     void incExpByAccount_data();
     void incExpByAccount();
     void incExpByCategory();
+    void incExpGroupWithoutCategoryComesFromAccountsWithoutPostings();
     // Drops a table of the shared book: keep it last.
     void transSmryDatabaseErrorClosesWithoutPreview();
 
@@ -517,6 +519,29 @@ void TestReportDialogs::incExpByCategory()
     const qsizetype at = o.lastPage.indexOf(QStringLiteral("Profit"));
     QVERIFY(at >= 0);
     QCOMPARE(o.lastPage.value(at + 1), QStringLiteral("70.00"));
+}
+
+void TestReportDialogs::incExpGroupWithoutCategoryComesFromAccountsWithoutPostings()
+{
+    Book &book = *m_book;
+    // A day of its own, after every other entry of the book.
+    const QDate day = QDate::currentDate().addDays(10);
+    const auto categoryTotals = [&] {
+        auto q = IncExpByCategoryQuery(AppData->SQLConnection, 0, day, day, {}, std::nullopt);
+        q->open();
+        QStringList out;
+        for (q->first(); !q->eof(); q->next())
+            out << q->text(QStringLiteral("CategoryName")) + u'=' + q->text(QStringLiteral("CatTotal"));
+        return sorted(out);
+    };
+    const TDateTime when = DateTimeFromQDate(day);
+    QVERIFY(Accounting->PostIncome(CashBookAccID, book.sales, book.office, 0, 0, 10, when, QStringLiteral("D-1"), false));
+    QVERIFY(Accounting->PostIncome(CashBookAccID, DebtorsAccID, book.office, 0, 0, 5, when, QStringLiteral("D-2"), false));
+    // Old Sales has no posting that day.
+    QCOMPARE(categoryTotals(), (QStringList{"=", "Office=15"}));
+
+    QVERIFY(Accounting->PostIncome(CashBookAccID, book.oldSales, book.untyped, 0, 0, 1, when, QStringLiteral("D-3"), false));
+    QCOMPARE(categoryTotals(), (QStringList{"Loose=1", "Office=15"}));
 }
 
 QUORBEL_TEST_MAIN(TestReportDialogs)
