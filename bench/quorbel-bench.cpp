@@ -15,7 +15,6 @@
 #include "Globals.h"
 #include "MainWindow.h"
 #include "Messages.h"
-#include "Proposals.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
 #include "SettingsFile.h"
@@ -23,10 +22,6 @@
 #include "WindowForms.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QCommandLineParser>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,11 +30,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalBlocker>
-#include <QStackedBarSeries>
 #include <QSysInfo>
 #include <QTextStream>
 #include <QThread>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <functional>
@@ -113,47 +106,6 @@ QString figure(double ms)
     return ms < 10 ? QString::number(ms, 'f', 2) : ms < 1000 ? QString::number(ms, 'f', 1) : QString::number(ms, 'f', 0);
 }
 
-// Rows of two statements that should give the same rows, as text, each
-// number to the cent: sums taken in another order differ in the last bits.
-QStringList rowTexts(const RowSet &rows)
-{
-    QStringList list;
-    for (const auto &row : rows.rows) {
-        QStringList cells;
-        for (const QVariant &v : row)
-            cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2) : v.toString());
-        list << cells.join(u'|');
-    }
-    list.sort();
-    return list;
-}
-
-QString sameRows(const RowSet &today, const RowSet &proposed)
-{
-    if (today.columns.size() != proposed.columns.size())
-        return QStringLiteral("other columns");
-    const QStringList a = rowTexts(today);
-    const QStringList b = rowTexts(proposed);
-    if (a == b)
-        return QStringLiteral("same rows");
-    int missing = 0;
-    for (const QString &line : a)
-        missing += b.contains(line) ? 0 : 1;
-    int extra = 0;
-    for (const QString &line : b)
-        extra += a.contains(line) ? 0 : 1;
-    return QStringLiteral("rows differ: %1 only today, %2 only proposed").arg(missing).arg(extra);
-}
-
-struct Duel
-{
-    QString name;
-    double today = 0;
-    double proposed = 0;
-    int rows = 0;
-    QString check;
-};
-
 struct Row
 {
     QString section;
@@ -174,8 +126,7 @@ public:
 
     static inline const QStringList Parts{QStringLiteral("startup"),   QStringLiteral("transactions"),
                                           QStringLiteral("debtors"),   QStringLiteral("dashboard"),
-                                          QStringLiteral("reports"),   QStringLiteral("posting"),
-                                          QStringLiteral("proposals")};
+                                          QStringLiteral("reports"),   QStringLiteral("posting")};
 
     void run();
     QString table() const;
@@ -188,7 +139,6 @@ private:
     QVector<Row> m_rows;
     QString m_section;
     QStringList m_planTexts;
-    QVector<Duel> m_duels;
     QDate m_firstDay;
     QDate m_lastDay;
     qint64 m_entries = 0;
@@ -216,10 +166,6 @@ private:
     void measureDashboard();
     void measureReports();
     void measurePosting();
-    void measureProposals();
-    void duel(const QString &name, const QString &today, const QString &proposed,
-              const std::function<void(Query &)> &bind, int runs);
-    void chartDuel(int accounts);
     bool wanted(const QString &part) const { return m_parts.isEmpty() || m_parts.contains(part); }
 };
 
@@ -395,17 +341,44 @@ void Harness::measureTransactionsView()
         view->LoadTransSmryGrid();
         QApplication::processEvents();
     };
-    const QString account = view->tbTransSmryCoAcc->currentText();
-    measure(QStringLiteral("page 1, opening filter (newest day)"), m_runs,
-            [&] { filter(m_lastDay, m_lastDay, 1); }, load, account);
-    measure(QStringLiteral("page 1, all five years"), m_runs, [&] { filter(m_firstDay, m_lastDay, 1); }, load, account);
-    measure(QStringLiteral("page 100, all five years"), m_runs, [&] { filter(m_firstDay, m_lastDay, 100); }, load,
-            account);
+    struct Range
+    {
+        QString name;
+        QDate from;
+        QDate to;
+        int page;
+    };
     const QDate yearBack = m_lastDay.addYears(-1);
-    measure(QStringLiteral("page 1, one month a year back"), m_runs,
-            [&] { filter(yearBack.addMonths(-1).addDays(1), yearBack, 1); }, load, account);
-    measure(QStringLiteral("page 1, a day without entries"), m_runs,
-            [&] { filter(m_lastDay.addDays(1), m_lastDay.addDays(1), 1); }, load, account);
+    const QVector<Range> ranges = {
+        {QStringLiteral("opening filter (newest day)"), m_lastDay, m_lastDay, 1},
+        {QStringLiteral("a day without entries"), m_lastDay.addDays(1), m_lastDay.addDays(1), 1},
+        {QStringLiteral("the last week"), m_lastDay.addDays(-7), m_lastDay, 1},
+        {QStringLiteral("one month a year back"), yearBack.addMonths(-1).addDays(1), yearBack, 1},
+        {QStringLiteral("a quarter three years back"), m_lastDay.addYears(-3).addMonths(-3).addDays(1),
+         m_lastDay.addYears(-3), 1},
+        {QStringLiteral("the first year"), m_firstDay, m_firstDay.addYears(1).addDays(-1), 1},
+        {QStringLiteral("all five years"), m_firstDay, m_lastDay, 1},
+    };
+    // The busiest account (the view's first) and the shown one with the fewest postings.
+    const int busy = view->tbTransSmryCoAcc->currentIndex();
+    Query q(AppData->SQLConnection);
+    q.setSql(QStringLiteral("select first 1 A.ACC_ID from ACCOUNTS A where A.FLAGS in (0, 1) "
+                            "order by (select count(*) from POSTINGS P where P.ACC_ID = A.ACC_ID), A.ACC_ID"));
+    q.open();
+    int quiet = busy;
+    for (int i = 0; i < view->AccountDetails.size(); ++i)
+        if (view->AccountDetails[i].AccID == q.value(QStringLiteral("ACC_ID")).toInt())
+            quiet = i;
+    for (int index : {busy, quiet}) {
+        view->tbTransSmryCoAcc->setCurrentIndex(index);
+        const QString account = view->tbTransSmryCoAcc->currentText();
+        for (const Range &r : ranges)
+            measure(QStringLiteral("page %1, %2").arg(r.page).arg(r.name), m_runs, [&] { filter(r.from, r.to, r.page); },
+                    load, account);
+        measure(QStringLiteral("page 100, all five years"), m_runs, [&] { filter(m_firstDay, m_lastDay, 100); }, load,
+                account);
+    }
+    view->tbTransSmryCoAcc->setCurrentIndex(busy);
     filter(m_lastDay, m_lastDay, 1);
     load();
 }
@@ -631,198 +604,6 @@ void Harness::measurePosting()
     useFolder(m_folder);
 }
 
-void Harness::duel(const QString &name, const QString &today, const QString &proposed,
-                   const std::function<void(Query &)> &bind, int runs)
-{
-    DbConnection &db = AppData->SQLConnection;
-    Query now(db);
-    Query next(db);
-    now.setSql(today);
-    next.setSql(proposed);
-    bind(now);
-    bind(next);
-    now.open();
-    next.open();
-    const QString check = sameRows(now.rows(), next.rows());
-    const int rows = next.recordCount();
-    if (m_plans)
-        m_planTexts << QStringLiteral("### Proposed: %1\n\n```\n%2\n```\n").arg(name, next.plan(true));
-    QVector<double> timesToday;
-    QVector<double> timesProposed;
-    for (int i = 0; i < runs; ++i) {
-        timesToday << milliseconds([&] { now.open(); });
-        timesProposed << milliseconds([&] { next.open(); });
-    }
-    m_duels << Duel{name, median(timesToday), median(timesProposed), rows, check};
-    out() << QStringLiteral("proposal / %1: today %2 ms, proposed %3 ms (%4 rows, %5)")
-                 .arg(name, figure(median(timesToday)), figure(median(timesProposed)))
-                 .arg(rows)
-                 .arg(check)
-          << Qt::endl;
-}
-
-// The dashboard chart as it is built today (one stacked set per account,
-// each holding one bar, so n accounts make n x n bars and labels) against
-// changing the values of the bars already there.
-void Harness::chartDuel(int accounts)
-{
-    QChartView view;
-    view.resize(420, 230);
-    view.show();
-    QApplication::processEvents();
-    QStringList names;
-    for (int i = 0; i < accounts; ++i)
-        names << QStringLiteral("Account %1").arg(i + 1);
-    auto rebuild = [&](double shift) {
-        QChart *chart = view.chart();
-        chart->removeAllSeries();
-        for (QAbstractAxis *axis : chart->axes()) {
-            chart->removeAxis(axis);
-            delete axis;
-        }
-        auto *series = new QStackedBarSeries;
-        for (int i = 0; i < accounts; ++i) {
-            auto *set = new QBarSet(names[i]);
-            for (int j = 0; j < accounts; ++j)
-                set->append(j == i ? 1000.0 + i + shift : 0.0);
-            series->append(set);
-        }
-        series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsCenter);
-        chart->addSeries(series);
-        auto *axisX = new QBarCategoryAxis;
-        axisX->append(names);
-        chart->addAxis(axisX, Qt::AlignBottom);
-        series->attachAxis(axisX);
-        auto *axisY = new QValueAxis;
-        axisY->setRange(0, 2000);
-        chart->addAxis(axisY, Qt::AlignLeft);
-        series->attachAxis(axisY);
-        QApplication::processEvents();
-        view.repaint();
-    };
-    auto update = [&](double shift) {
-        auto *series = static_cast<QAbstractBarSeries *>(view.chart()->series().constFirst());
-        const QList<QBarSet *> sets = series->barSets();
-        for (int i = 0; i < sets.size(); ++i)
-            sets[i]->replace(i, 1000.0 + i + shift);
-        QApplication::processEvents();
-        view.repaint();
-    };
-    rebuild(0);
-    QVector<double> timesToday;
-    QVector<double> timesProposed;
-    for (int i = 0; i < m_runs; ++i) {
-        timesToday << milliseconds([&] { rebuild(i); });
-        timesProposed << milliseconds([&] { update(i); });
-    }
-    const QString name = QStringLiteral("dashboard chart of %1 accounts: rebuilt / values replaced").arg(accounts);
-    m_duels << Duel{name, median(timesToday), median(timesProposed), accounts * accounts, QStringLiteral("bars today")};
-    out() << QStringLiteral("proposal / %1: today %2 ms, proposed %3 ms")
-                 .arg(name, figure(median(timesToday)), figure(median(timesProposed)))
-          << Qt::endl;
-}
-
-void Harness::measureProposals()
-{
-    DbConnection &db = AppData->SQLConnection;
-    const QStringList categories = AllCategoryIds(db);
-    const QStringList types = AllCategoryTypeIds(db);
-    const QStringList accounts = ShownAccountIds(db);
-    const int runs = std::min(m_runs, 5);
-
-    // The view's first account, and the shown account with the fewest postings.
-    const QList<TAccountDetails> &shown = frmMain->frameTransSmry->AccountDetails;
-    if (shown.isEmpty())
-        throw DbError(QStringLiteral("The transactions view lists no account."));
-    const int busy = shown.first().AccID;
-    Query q(db);
-    q.setSql(QStringLiteral("select first 1 A.ACC_ID, trim(A.ACC_NAME) as ACC_NAME from ACCOUNTS A "
-                            "where A.FLAGS in (0, 1) order by (select count(*) from POSTINGS P "
-                            "where P.ACC_ID = A.ACC_ID), A.ACC_ID"));
-    q.open();
-    const int quiet = q.value(QStringLiteral("ACC_ID")).toInt();
-    const QString quietName = q.text(QStringLiteral("ACC_NAME"));
-    const QString busyName = shown.first().AccName;
-
-    struct Range
-    {
-        QString name;
-        QDate from;
-        QDate to;
-        int page;
-    };
-    const QVector<Range> ranges = {
-        {QStringLiteral("newest day"), m_lastDay, m_lastDay, 1},
-        {QStringLiteral("a day without entries"), m_lastDay.addDays(1), m_lastDay.addDays(1), 1},
-        {QStringLiteral("a month a year back"), m_lastDay.addYears(-1).addMonths(-1).addDays(1), m_lastDay.addYears(-1), 1},
-        {QStringLiteral("a quarter three years back"), m_lastDay.addYears(-3).addMonths(-3).addDays(1),
-         m_lastDay.addYears(-3), 1},
-        {QStringLiteral("a year four years back"), m_firstDay, m_firstDay.addYears(1).addDays(-1), 1},
-        {QStringLiteral("five years"), m_firstDay, m_lastDay, 1},
-        {QStringLiteral("five years, page 100"), m_firstDay, m_lastDay, 100},
-    };
-    for (const auto &[accId, accName] : {std::pair{busy, busyName}, std::pair{quiet, quietName}}) {
-        for (const Range &r : ranges) {
-            const bool sameDay = r.from == r.to;
-            duel(QStringLiteral("transactions page, %1, %2").arg(accName, r.name),
-                 TframeTransSmry::PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()), sameDay),
-                 Proposals::TransactionsPageSql(static_cast<int>(categories.size()), static_cast<int>(types.size())),
-                 [&](Query &query) {
-                     query.bind(QStringLiteral("AccID"), accId);
-                     query.bind(QStringLiteral("RowCount"), 25);
-                     query.bind(QStringLiteral("SkipCount"), static_cast<qint64>(r.page - 1) * 25);
-                     query.bind(QStringLiteral("FromDate"), r.from);
-                     query.bind(QStringLiteral("ToDate"), r.to);
-                     BindIdList(query, QStringLiteral("C"), categories);
-                     BindIdList(query, QStringLiteral("T"), types);
-                 },
-                 runs);
-        }
-    }
-
-    const QVector<Range> periods = {
-        {QStringLiteral("one month"), m_lastDay.addMonths(-1).addDays(1), m_lastDay, 1},
-        {QStringLiteral("one year"), m_lastDay.addYears(-1).addDays(1), m_lastDay, 1},
-    };
-    for (const Range &r : periods) {
-        TTransSmryFilter filter{r.from, r.to, accounts, categories, types, {}};
-        const std::unique_ptr<Query> today = TransSmryQuery(db, filter);
-        duel(QStringLiteral("transactions report dataset, %1").arg(r.name), today->sql(),
-             Proposals::TransactionsReportSql(static_cast<int>(accounts.size()), static_cast<int>(categories.size()),
-                                              static_cast<int>(types.size()), false),
-             [&](Query &query) {
-                 query.bind(QStringLiteral("FromDate"), r.from);
-                 query.bind(QStringLiteral("ToDate"), r.to);
-                 BindIdList(query, QStringLiteral("Acc"), accounts);
-                 BindIdList(query, QStringLiteral("Cat"), categories);
-                 BindIdList(query, QStringLiteral("CatType"), types);
-             },
-             r.name == u"one month" ? runs : 1);
-    }
-
-    const QVector<Range> spans = {
-        periods[0], periods[1], {QStringLiteral("five years"), m_firstDay, m_lastDay, 1}};
-    for (const Range &r : spans) {
-        auto bind = [&](Query &query) {
-            query.bind(QStringLiteral("FromDate"), r.from);
-            query.bind(QStringLiteral("ToDate"), r.to);
-            query.bind(QStringLiteral("AccType"), 0);
-        };
-        const int times = r.name == u"one month" ? runs : 1;
-        duel(QStringLiteral("incomings by account, %1").arg(r.name),
-             IncExpByAccountQuery(db, 0, r.from, r.to, {}, std::nullopt)->sql(), Proposals::IncExpByAccountSql(), bind,
-             times);
-        duel(QStringLiteral("incomings by category, %1").arg(r.name),
-             IncExpByCategoryQuery(db, 0, r.from, r.to, {}, std::nullopt)->sql(), Proposals::IncExpByCategorySql(),
-             bind, times);
-    }
-
-    q.setSql(QStringLiteral("select count(*) as N from ACCOUNTS where ACC_TYPE = 0 and FLAGS in (0, 1)"));
-    q.open();
-    chartDuel(q.value(QStringLiteral("N")).toInt());
-}
-
 void Harness::run()
 {
     useFolder(m_folder);
@@ -841,8 +622,6 @@ void Harness::run()
         measureDashboard();
     if (wanted(QStringLiteral("reports")))
         measureReports();
-    if (wanted(QStringLiteral("proposals")))
-        measureProposals();
     stopProgram();
     if (wanted(QStringLiteral("posting")))
         measurePosting();
@@ -862,15 +641,6 @@ QString Harness::table() const
         const QString ratio = r.bare > 0 ? QString::number(r.program / r.bare, 'f', 2) : QStringLiteral("–");
         t << "| " << r.section << " | " << r.name << " | " << figure(r.program) << " | " << figure(r.bare) << " | "
           << ratio << " | " << r.runs << " | " << r.note << " |\n";
-    }
-    if (!m_duels.isEmpty()) {
-        t << "\n## Proposed statements\n\n";
-        t << "Bare statements through the database layer, the same values bound; medians in milliseconds.\n\n";
-        t << "| Statement and case | Today (ms) | Proposed (ms) | Rows | Check |\n";
-        t << "|---|---:|---:|---:|---|\n";
-        for (const Duel &d : m_duels)
-            t << "| " << d.name << " | " << figure(d.today) << " | " << figure(d.proposed) << " | " << d.rows << " | "
-              << d.check << " |\n";
     }
     if (!m_planTexts.isEmpty())
         t << "\n## Plans\n\n" << m_planTexts.join(u'\n');
