@@ -5,6 +5,7 @@
 #include "ViewsBook.h"
 #include "WidgetsGrid.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTableView>
+#include <QValueAxis>
 
 namespace {
 
@@ -193,6 +195,48 @@ private slots:
         w.wigTransSmryCoTrType->setCurrentIndex(1);
         MainFormLoading = false;
         QCOMPARE(w.wigTransSmryChart->chart()->title(), QStringLiteral("Last Week's Incomings"));
+    }
+
+    void chartReloadKeepsItsBarsWhileTheAccountsStay()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        const int services = b.addAccount("Services", 0);
+        const int cat = b.uncategorized();
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, cat, 0, 0, 100, ViewsBook::day(0), "", false));
+
+        TframeWidgets w;
+        w.OnFrameShow();
+        QChart *chart = w.wigTransSmryChart->chart();
+        auto *series = qobject_cast<QStackedBarSeries *>(chart->series().first());
+        auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
+        QCOMPARE(series->labelsPrecision(), 5);
+
+        // A posting changes its bar where it stands; the labels and the axis take in the larger value.
+        QVERIFY(Accounting->PostIncome(CashBookAccID, services, cat, 0, 0, 2500.25, ViewsBook::day(0), "", false));
+        w.OnAccountingDataChanged();
+        QCOMPARE(chart->series().first(), series);
+        QCOMPARE(chart->axes(Qt::Vertical).first(), axisY);
+        QCOMPARE(bars(w), (QMap<QString, double>{{"Sales", 100}, {"Services", 2500.25}}));
+        QCOMPARE(series->labelsPrecision(), 6);
+        QVERIFY(axisY->max() >= 2500.25);
+        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(2600.25, 0));
+
+        // Another account of the kind brings its own bar and category.
+        const int grants = b.addAccount("Grants", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, grants, cat, 0, 0, 40, ViewsBook::day(0), "", false));
+        w.OnAccountingDataChanged();
+        QCOMPARE(bars(w), (QMap<QString, double>{{"Sales", 100}, {"Services", 2500.25}, {"Grants", 40}}));
+        auto *axisX = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first());
+        QVERIFY(axisX->categories().contains("Grants"));
+
+        // A renamed account is shown by its new name.
+        b.exec(QStringLiteral("update ACCOUNTS set ACC_NAME = 'Consulting' where ACC_ID = %1").arg(services));
+        w.OnAccountingDataChanged();
+        QCOMPARE(bars(w), (QMap<QString, double>{{"Sales", 100}, {"Consulting", 2500.25}, {"Grants", 40}}));
+        axisX = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first());
+        QVERIFY(axisX->categories().contains("Consulting"));
+        QVERIFY(!axisX->categories().contains("Services"));
     }
 
     void pagedWidgets()

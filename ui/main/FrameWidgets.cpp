@@ -28,6 +28,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -95,6 +96,144 @@ QWidget *makeLinkBar(const QString &name, QPushButton *left, QPushButton *right)
     layout->addStretch();
     layout->addWidget(right);
     return bar;
+}
+
+// What the chart shows: every account of the kind, in the statement's order,
+// with its total for the period (0 when it has no entries).
+struct AccountTotals
+{
+    QStringList names;
+    QList<double> values;
+    double sum = 0;
+};
+
+AccountTotals readAccountTotals(bool expenses, const QDate &from, const QDate &to)
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(TframeWidgets::Statement(TframeWidgets::WidgetQuery::ChartTotals));
+    q->bind(QStringLiteral("FromDate"), from);
+    q->bind(QStringLiteral("ToDate"), to);
+    q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
+    q->open();
+    QHash<int, double> byAccount;
+    for (q->first(); !q->eof(); q->next())
+        if (!q->value(QStringLiteral("ACCTOTAL")).isNull())
+            byAccount.insert(q->value(QStringLiteral("ACC_ID")).toInt(),
+                             q->value(QStringLiteral("ACCTOTAL")).toDouble());
+
+    q->setSql(TframeWidgets::Statement(TframeWidgets::WidgetQuery::ChartAccounts));
+    q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
+    q->open();
+    AccountTotals totals;
+    for (q->first(); !q->eof(); q->next()) {
+        const int id = q->value(QStringLiteral("ACC_ID")).toInt();
+        QString name = q->text(QStringLiteral("ACC_NAME"));
+        if (totals.names.contains(name))
+            name += QStringLiteral(" (%1)").arg(id);
+        totals.names << name;
+        // Incomings are booked negative on their accounts; show them as positive bars.
+        const double value = expenses ? byAccount.value(id) : -byAccount.value(id);
+        totals.values << value;
+        totals.sum += value;
+    }
+    return totals;
+}
+
+void clearChart(QChart *chart)
+{
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+}
+
+// One stacked set per account, holding a value in its own category only, so
+// every bar gets a colour of its own. A set stops at its own category: the
+// bars past it would be empty, and every value costs the chart a label.
+QStackedBarSeries *newAccountBars(const QStringList &names)
+{
+    auto *series = new QStackedBarSeries;
+    for (const QString &name : names) {
+        auto *set = new QBarSet(name);
+        set->append(QList<qreal>(series->count() + 1, 0.0));
+        set->setLabelColor(Qt::black);
+        series->append(set);
+    }
+    series->setBarWidth(0.8);
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsCenter);
+    return series;
+}
+
+// The bars on the chart when they stand for exactly these accounts, in this order.
+QStackedBarSeries *shownAccountBars(QChart *chart, const QStringList &names)
+{
+    const QList<QAbstractSeries *> shown = chart->series();
+    if (shown.size() != 1)
+        return nullptr;
+    auto *series = qobject_cast<QStackedBarSeries *>(shown.first());
+    if (!series || series->count() != names.size())
+        return nullptr;
+    const QList<QBarSet *> sets = series->barSets();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (sets[i]->label() != names[i])
+            return nullptr;
+    return series;
+}
+
+// Rounds the range out as applyNiceNumbers() does, but on a detached axis:
+// the shown one then changes at most once, and not at all when the rounded
+// range stays, for each change lays every bar out again.
+void setValueRange(QValueAxis *axis, double bottom, double top)
+{
+    QValueAxis nice;
+    nice.setRange(bottom, top > bottom ? top : bottom + 1);
+    nice.applyNiceNumbers();
+    axis->setRange(nice.min(), nice.max());
+    axis->setTickCount(nice.tickCount());
+}
+
+// Changes the bars in place while the accounts stay the same; builds them
+// anew when the accounts differ. Changing a bar lays every bar out again,
+// so only the bars whose value differs are changed.
+void showAccountTotals(QChart *chart, const AccountTotals &totals)
+{
+    QStackedBarSeries *series = shownAccountBars(chart, totals.names);
+    const bool fresh = !series;
+    QValueAxis *axisY = nullptr;
+    if (fresh) {
+        clearChart(chart);
+        series = newAccountBars(totals.names);
+        axisY = new QValueAxis;
+        axisY->setLabelFormat(QStringLiteral("%.0f"));
+    } else {
+        axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).constFirst());
+    }
+    const QList<QBarSet *> sets = series->barSets();
+    double top = 0;
+    double bottom = 0;
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        const double value = totals.values[i];
+        if (sets[i]->at(i) != value)
+            sets[i]->replace(i, value);
+        top = std::max(top, value);
+        bottom = std::min(bottom, value);
+    }
+    // Enough significant digits for two decimals on the largest bar.
+    const double largest = std::max(top, -bottom);
+    const int integerDigits = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
+    series->setLabelsPrecision(integerDigits + 2);
+    setValueRange(axisY, bottom, top);
+    if (fresh) {
+        chart->addSeries(series);
+        auto *axisX = new QBarCategoryAxis;
+        axisX->append(totals.names);
+        chart->addAxis(axisX, Qt::AlignBottom);
+        series->attachAxis(axisX);
+        chart->addAxis(axisY, Qt::AlignLeft);
+        series->attachAxis(axisY);
+    }
 }
 
 } // namespace
@@ -504,9 +643,11 @@ void TframeWidgets::RefreshWigDataSets()
         VatAccData->clear();
         if (shown(wigVatAcc))
             loadGrid(WidgetQuery::VatAcc, VatAccData);
-        wigTransSmryChart->chart()->removeAllSeries();
+        // A hidden chart is emptied: shown again, it waits for the next reload.
         if (shown(wigTransSmry))
             wigTransSmryLoadChart();
+        else
+            clearChart(wigTransSmryChart->chart());
     });
 }
 
@@ -585,90 +726,21 @@ void TframeWidgets::wigTransSmryCoTrTypeChange()
 void TframeWidgets::wigTransSmryLoadChart()
 {
     QChart *chart = wigTransSmryChart->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    chart->setTitle(wigTransSmryCoDRange->currentText() + QLatin1Char(' ') + wigTransSmryCoTrType->currentText());
+    const QString title = wigTransSmryCoDRange->currentText() + QLatin1Char(' ') + wigTransSmryCoTrType->currentText();
+    // Setting a title lays the whole chart out again, even the same one.
+    if (chart->title() != title)
+        chart->setTitle(title);
 
     QDate from;
     QDate to;
     if (!DatePresetPeriod(wigTransSmryCoDRange->currentIndex(), from, to))
         from = to = QDate::currentDate();
-    const bool expenses = wigTransSmryCoTrType->currentIndex() == 1;
-
-    WidgetsRunGuarded([&] {
-        auto q = AppData->CreateQuery();
-        q->setSql(Statement(WidgetQuery::ChartTotals));
-        q->bind(QStringLiteral("FromDate"), from);
-        q->bind(QStringLiteral("ToDate"), to);
-        q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
-        q->open();
-        QHash<int, double> byAccount;
-        for (q->first(); !q->eof(); q->next())
-            if (!q->value(QStringLiteral("ACCTOTAL")).isNull())
-                byAccount.insert(q->value(QStringLiteral("ACC_ID")).toInt(),
-                                 q->value(QStringLiteral("ACCTOTAL")).toDouble());
-
-        // Every account of the kind is listed; one without entries in the period has no bar.
-        q->setSql(Statement(WidgetQuery::ChartAccounts));
-        q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
-        q->open();
-        QStringList names;
-        QList<QVariant> totals;
-        double sum = 0;
-        for (q->first(); !q->eof(); q->next()) {
-            const int id = q->value(QStringLiteral("ACC_ID")).toInt();
-            QString name = q->text(QStringLiteral("ACC_NAME"));
-            if (names.contains(name))
-                name += QStringLiteral(" (%1)").arg(id);
-            names << name;
-            QVariant total;
-            if (byAccount.contains(id)) {
-                // Incomings are booked negative on their accounts; show them as positive bars.
-                const double value = expenses ? byAccount.value(id) : -byAccount.value(id);
-                total = value;
-                sum += value;
-            }
-            totals << total;
-        }
-        // One stacked set per account, holding a value in its own category
-        // only, so every bar gets a colour of its own.
-        auto *series = new QStackedBarSeries;
-        double top = 0;
-        double bottom = 0;
-        for (int i = 0; i < names.size(); ++i) {
-            auto *set = new QBarSet(names[i]);
-            for (int j = 0; j < names.size(); ++j)
-                set->append(j == i && !totals[i].isNull() ? totals[i].toDouble() : 0.0);
-            if (!totals[i].isNull()) {
-                top = std::max(top, totals[i].toDouble());
-                bottom = std::min(bottom, totals[i].toDouble());
-            }
-            series->append(set);
-        }
-        // Enough significant digits for two decimals on the largest bar.
-        const double largest = std::max(top, -bottom);
-        const int integerDigits = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
-        series->setBarWidth(0.8);
-        series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsCenter);
-        series->setLabelsPrecision(integerDigits + 2);
-        for (QBarSet *set : series->barSets())
-            set->setLabelColor(Qt::black);
-        chart->addSeries(series);
-        auto *axisX = new QBarCategoryAxis;
-        axisX->append(names);
-        chart->addAxis(axisX, Qt::AlignBottom);
-        series->attachAxis(axisX);
-        auto *axisY = new QValueAxis;
-        axisY->setRange(bottom, top > bottom ? top : bottom + 1);
-        axisY->applyNiceNumbers();
-        axisY->setLabelFormat(QStringLiteral("%.0f"));
-        chart->addAxis(axisY, Qt::AlignLeft);
-        series->attachAxis(axisY);
-
-        wigTransSmryLblTotal->setText(QStringLiteral("Total: ") + WidgetsFormatCurrency(std::fabs(sum), 0));
-    });
+    std::optional<AccountTotals> totals;
+    WidgetsRunGuarded([&] { totals = readAccountTotals(wigTransSmryCoTrType->currentIndex() == 1, from, to); });
+    if (!totals) {
+        clearChart(chart);
+        return;
+    }
+    showAccountTotals(chart, *totals);
+    wigTransSmryLblTotal->setText(QStringLiteral("Total: ") + WidgetsFormatCurrency(std::fabs(totals->sum), 0));
 }
