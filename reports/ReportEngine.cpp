@@ -1,6 +1,8 @@
 #include "ReportEngine.h"
 
 #include "Messages.h"
+#include "PdfWriter.h"
+#include "ReportCanvas.h"
 #include "ReportPreview.h"
 
 #include <QDate>
@@ -11,7 +13,6 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTime>
@@ -133,6 +134,7 @@ struct Cursor
 // Characters of the Latin scripts: their texts need no shaping, so a run
 // of glyphs can be laid out from per-character advances.
 constexpr char16_t kSimpleChars = 0x250;
+constexpr char16_t kEllipsis = 0x2026;
 
 struct FontInfo
 {
@@ -145,6 +147,39 @@ struct FontInfo
     std::vector<bool> known = std::vector<bool>(kSimpleChars, false);
     std::vector<quint32> glyphs = std::vector<quint32>(kSimpleChars, 0);
     std::vector<double> advances = std::vector<double>(kSimpleChars, 0);
+    quint32 ellipsis = 0; // 0 when the font has no ellipsis character
+    double ellipsisAdvance = 0;
+};
+
+// Paints onto a QPainter: the screen, a printer, Qt's PDF engine.
+class PainterCanvas : public TReportCanvas
+{
+public:
+    explicit PainterCanvas(QPainter &painter)
+        : m_painter(painter)
+    {
+    }
+    void fillRect(const QRectF &rect, const QColor &color) override { m_painter.fillRect(rect, color); }
+    void drawImage(const QRectF &rect, const QImage &image) override { m_painter.drawImage(rect, image); }
+    void drawGlyphs(const QPointF &origin, const QRawFont &font, const QList<quint32> &glyphs,
+                    const QList<QPointF> &positions, const QString &, const QColor &color) override
+    {
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        m_painter.setPen(color);
+        m_painter.drawGlyphRun(origin, run);
+    }
+    void drawText(const QPointF &origin, const QFont &font, const QString &text, const QColor &color) override
+    {
+        m_painter.setPen(color);
+        m_painter.setFont(font);
+        m_painter.drawText(origin, text);
+    }
+
+private:
+    QPainter &m_painter;
 };
 
 class CompileError
@@ -204,15 +239,17 @@ struct TReport::Impl
     QString itemText(const CompiledItem &item) const;
     int rowsOf(const CompiledBand &band) const;
     void normalize(Cursor &c) const;
-    Cursor layoutPage(int page, Cursor start, QPainter *painter);
-    void paintBand(QPainter &p, const CompiledBand &band, double y);
-    void paintText(QPainter &p, const CompiledItem &item, double y);
+    Cursor layoutPage(int page, Cursor start, TReportCanvas *canvas);
+    void paintBand(TReportCanvas &canvas, const CompiledBand &band, double y);
+    void paintText(TReportCanvas &canvas, const CompiledItem &item, double y);
     bool simpleRun(FontInfo &font, const QString &text, double &width);
+    bool elideRun(const FontInfo &font, QString &text, double room, double &width);
     QList<quint32> runGlyphs;
     QList<QPointF> runPositions;
-    // Printing lays out many pages: plain Latin texts go out as glyph runs,
-    // skipping the shaping QPainter does for each text. The screen paints one
-    // page at a time and keeps QPainter's own text path.
+    // Printing and PDF export lay out many pages: plain Latin texts go out as
+    // glyph runs, cut from the cached advances when too wide, skipping the
+    // shaping QPainter does for each text. The screen paints one page at a
+    // time and keeps QPainter's own text path.
     bool glyphRuns = false;
     const QImage *image(const QByteArray &data);
 };
@@ -361,6 +398,13 @@ int TReport::Impl::fontFor(double size, bool bold, const QString &family)
     info.font.setHintingPreference(QFont::PreferNoHinting);
     info.metrics = QFontMetricsF(info.font);
     info.raw = QRawFont::fromFont(info.font);
+    if (info.raw.isValid()) {
+        const QList<quint32> ellipsis = info.raw.glyphIndexesForString(QString(QChar(kEllipsis)));
+        if (ellipsis.size() == 1 && ellipsis.front()) {
+            info.ellipsis = ellipsis.front();
+            info.ellipsisAdvance = info.raw.advancesForGlyphIndexes(ellipsis).value(0).x();
+        }
+    }
     fonts.push_back(std::move(info));
     return static_cast<int>(fonts.size() - 1);
 }
@@ -774,19 +818,19 @@ void TReport::Impl::normalize(Cursor &c) const
 }
 
 // Lays out one page from `start` and returns where the next page starts;
-// paints it as well when a painter is given.
-Cursor TReport::Impl::layoutPage(int page, Cursor start, QPainter *painter)
+// paints it as well when a canvas is given.
+Cursor TReport::Impl::layoutPage(int page, Cursor start, TReportCanvas *canvas)
 {
     currentPage = page + 1;
     double y = 0;
     if (page == 0 && title) {
-        if (painter)
-            paintBand(*painter, *title, y);
+        if (canvas)
+            paintBand(*canvas, *title, y);
         y += title->height;
     }
     if (pageHeader) {
-        if (painter)
-            paintBand(*painter, *pageHeader, y);
+        if (canvas)
+            paintBand(*canvas, *pageHeader, y);
         y += pageHeader->height;
     }
     const double limit = printableHeight - (pageFooter ? pageFooter->height : 0);
@@ -802,17 +846,17 @@ Cursor TReport::Impl::layoutPage(int page, Cursor start, QPainter *painter)
         // A band taller than a page still prints, alone on its page.
         if (y + need > limit + kEpsilon && y > top + kEpsilon)
             break;
-        if (painter) {
+        if (canvas) {
             if (band.dataSet >= 0)
                 dataSets[static_cast<size_t>(band.dataSet)].current = c.row;
-            paintBand(*painter, band, y);
+            paintBand(*canvas, band, y);
         }
         y += band.height;
         ++c.row;
         normalize(c);
     }
-    if (pageFooter && painter)
-        paintBand(*painter, *pageFooter, printableHeight - pageFooter->height);
+    if (pageFooter && canvas)
+        paintBand(*canvas, *pageFooter, printableHeight - pageFooter->height);
     return c;
 }
 
@@ -871,12 +915,42 @@ bool TReport::Impl::simpleRun(FontInfo &font, const QString &text, double &width
     return true;
 }
 
-void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
+// Cuts a simple run wider than `room` as QFontMetricsF::elidedText does:
+// the characters that fit before an ellipsis, measured with the cached
+// advances instead of shaping the text three times. False leaves it to Qt.
+bool TReport::Impl::elideRun(const FontInfo &font, QString &text, double room, double &width)
+{
+    if (!font.ellipsis)
+        return false;
+    if (text.size() <= 1)
+        return true;
+    const double available = room - font.ellipsisAdvance;
+    if (available < 0) {
+        text.clear();
+        runGlyphs.clear();
+        runPositions.clear();
+        width = 0;
+        return true;
+    }
+    qsizetype kept = 0;
+    double x = font.advances[text[0].unicode()];
+    while (kept + 1 < text.size() && x < available)
+        x += font.advances[text[++kept].unicode()];
+    text.truncate(kept);
+    text += QChar(kEllipsis);
+    runGlyphs.resize(kept + 1);
+    runPositions.resize(kept + 1);
+    runGlyphs[kept] = font.ellipsis;
+    width = runPositions[kept].x() + font.ellipsisAdvance;
+    return true;
+}
+
+void TReport::Impl::paintText(TReportCanvas &canvas, const CompiledItem &item, double y)
 {
     const TReportItem &src = *item.source;
     const QRectF box = item.rect.translated(0, y);
     if (src.fillColor.isValid())
-        p.fillRect(box, src.fillColor);
+        canvas.fillRect(box, src.fillColor);
     QString text = itemText(item);
     if (text.isEmpty())
         return;
@@ -884,7 +958,9 @@ void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
     const QFontMetricsF &fm = font.metrics;
     const double room = box.width() - 2 * kGapX;
     double width = 0;
-    const bool simple = simpleRun(font, text, width) && width <= room;
+    bool simple = simpleRun(font, text, width);
+    if (simple && width > room)
+        simple = glyphRuns && elideRun(font, text, room, width);
     if (!simple) {
         width = fm.horizontalAdvance(text);
         if (width > room) {
@@ -902,32 +978,25 @@ void TReport::Impl::paintText(QPainter &p, const CompiledItem &item, double y)
         baseline = box.bottom() - kGapY - fm.descent();
     else if (src.alignment & Qt::AlignVCenter)
         baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
-    p.setPen(src.textColor);
-    if (simple && glyphRuns) {
-        QGlyphRun run;
-        run.setRawFont(font.raw);
-        run.setGlyphIndexes(runGlyphs);
-        run.setPositions(runPositions);
-        p.drawGlyphRun(QPointF(x, baseline), run);
-    } else {
-        p.setFont(font.font);
-        p.drawText(QPointF(x, baseline), text);
-    }
+    if (simple && glyphRuns)
+        canvas.drawGlyphs(QPointF(x, baseline), font.raw, runGlyphs, runPositions, text, src.textColor);
+    else
+        canvas.drawText(QPointF(x, baseline), font.font, text, src.textColor);
 }
 
-void TReport::Impl::paintBand(QPainter &p, const CompiledBand &band, double y)
+void TReport::Impl::paintBand(TReportCanvas &canvas, const CompiledBand &band, double y)
 {
     for (const CompiledItem &item : band.items) {
         switch (item.source->kind) {
         case TReportItem::Text:
-            paintText(p, item, y);
+            paintText(canvas, item, y);
             break;
         case TReportItem::Rule:
-            p.fillRect(item.rect.translated(0, y), item.source->fillColor);
+            canvas.fillRect(item.rect.translated(0, y), item.source->fillColor);
             break;
         case TReportItem::Picture:
             if (const QImage *img = image(evalExpr(item.picture).toByteArray()))
-                p.drawImage(item.rect.translated(0, y), *img);
+                canvas.drawImage(item.rect.translated(0, y), *img);
             break;
         }
     }
@@ -942,7 +1011,8 @@ void TReport::renderPage(QPainter &painter, int page, double pixelsPerMm) const
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.scale(pixelsPerMm / kUnitsPerMm, pixelsPerMm / kUnitsPerMm);
-    d->layoutPage(page, d->pageStarts[static_cast<size_t>(page)], &painter);
+    PainterCanvas canvas(painter);
+    d->layoutPage(page, d->pageStarts[static_cast<size_t>(page)], &canvas);
     painter.restore();
 }
 
@@ -968,12 +1038,26 @@ bool TReport::print(QPagedPaintDevice &device, int first, int last) const
     return painter.end();
 }
 
+// Our own writer rather than QPdfWriter: Qt's PDF engine sets up a new
+// compressor for every page and lays every glyph out on its own, which made
+// a year of transactions take several times longer than its query.
 bool TReport::exportPdf(const QString &fileName, QString &error) const
 {
-    QPdfWriter writer(fileName);
+    TPdfWriter writer(fileName, pageSizeMm(), QPointF(margins.left(), margins.top()), kUnitsPerMm);
     writer.setTitle(m_title);
     writer.setCreator(QStringLiteral("Quorbel"));
-    if (!print(writer)) {
+    if (!d->prepared || !writer.begin()) {
+        error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
+        return false;
+    }
+    d->glyphRuns = true;
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        d->layoutPage(page, d->pageStarts[static_cast<size_t>(page)], &writer);
+    }
+    d->glyphRuns = false;
+    if (!writer.end()) {
         error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
         return false;
     }

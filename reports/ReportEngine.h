@@ -119,6 +119,8 @@ public:
     // Pages `first` to `last` (1-based, inclusive) onto a printer or PDF
     // writer; the device's page layout is set here.
     bool print(QPagedPaintDevice &device, int first = 1, int last = -1) const;
+    // Every page into a PDF file through our own writer (TPdfWriter), not
+    // QPdfWriter. On false `error` names the file that could not be written.
     bool exportPdf(const QString &fileName, QString &error) const;
 
     struct Impl;

@@ -5,10 +5,14 @@
 #include "ReportPreview.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -41,6 +45,80 @@ int pdfPageCount(const QByteArray &pdf)
     return static_cast<int>(QString::fromLatin1(pdf).count(page));
 }
 
+// Poppler (poppler-utils) reads the PDFs back as any viewer would.
+QByteArray runPoppler(const QString &tool, const QStringList &args)
+{
+    const QString path = QStandardPaths::findExecutable(tool);
+    if (path.isEmpty()) {
+        qWarning("%s is missing: install poppler-utils (scripts/deps.sh)", qPrintable(tool));
+        return {};
+    }
+    QProcess p;
+    p.start(path, args);
+    p.waitForFinished(60000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+}
+
+// The text of each page, in reading order.
+QStringList pdfPageTexts(const QString &file)
+{
+    QStringList pages = QString::fromUtf8(runPoppler(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}))
+                            .split(u'\f');
+    pages.removeLast(); // after the last page's form feed
+    return pages;
+}
+
+// Page `page` (1-based) as poppler draws it at `dpi`.
+QImage pdfPageImage(const QString &file, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("page"));
+    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                            QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                            QStringLiteral("-png"), QStringLiteral("-singlefile"), file, out});
+    return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The same page painted by the engine with QPainter, as the preview does.
+QImage paintedPage(const TReport &report, int page, int dpi)
+{
+    const double pixelsPerMm = dpi / 25.4;
+    const QSizeF mm = report.pageSizeMm();
+    QImage image(qRound(mm.width() * pixelsPerMm), qRound(mm.height() * pixelsPerMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.translate(report.margins.left() * pixelsPerMm, report.margins.top() * pixelsPerMm);
+    report.renderPage(p, page - 1, pixelsPerMm);
+    p.end();
+    return image;
+}
+
+bool isInk(const QImage &image, int x, int y)
+{
+    return qGray(reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]) < 128;
+}
+
+// The dark pixels of `a` with no dark pixel of `b` within `reach` pixels,
+// and how many dark pixels `a` has: the two rasterizers differ at the edges
+// of glyphs and pictures, but what is drawn, and where, must be the same.
+QPair<int, int> strayInk(const QImage &a, const QImage &b, int reach)
+{
+    int stray = 0;
+    int ink = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!isInk(a, x, y))
+                continue;
+            ++ink;
+            bool near = false;
+            for (int ny = std::max(0, y - reach); ny <= std::min(b.height() - 1, y + reach) && !near; ++ny)
+                for (int nx = std::max(0, x - reach); nx <= std::min(b.width() - 1, x + reach) && !near; ++nx)
+                    near = isInk(b, nx, ny);
+            stray += near ? 0 : 1;
+        }
+    return {stray, ink};
+}
+
 } // namespace
 
 class TestReportEngine : public QObject
@@ -58,6 +136,8 @@ private slots:
     void databaseErrorShowsMessageAndNoPreview();
     void previewNavigatesPages();
     void exportsMultiPagePdf();
+    void pdfPagesLookAsPainted();
+    void pdfKeepsTextsOfOtherScripts();
 };
 
 void TestReportEngine::paginatesBands_data()
@@ -282,8 +362,106 @@ void TestReportEngine::exportsMultiPagePdf()
     QVERIFY(bytes.trimmed().endsWith("%%EOF"));
     QCOMPARE(pdfPageCount(bytes), 5);
 
+    // Every line is there to read, in order, on its page.
+    const QStringList pages = pdfPageTexts(file);
+    QCOMPARE(pages.size(), 5);
+    int expected = 1;
+    for (int page = 0; page < pages.size(); ++page) {
+        QVERIFY2(pages[page].contains(QStringLiteral("Page %1").arg(page + 1)), qPrintable(pages[page]));
+        for (const QString &line : pages[page].split(u'\n')) {
+            bool isNumber = false;
+            const int n = line.toInt(&isNumber);
+            if (isNumber)
+                QCOMPARE(n, expected++);
+        }
+    }
+    QCOMPARE(expected, 201);
+    QVERIFY(pages.last().contains(QStringLiteral("Total 20100")));
+
     QVERIFY(!report->exportPdf(dir.filePath(QStringLiteral("no/such/folder/x.pdf")), error));
     QVERIFY(error.contains(QStringLiteral("no/such/folder")));
+}
+
+void TestReportEngine::pdfPagesLookAsPainted()
+{
+    // Texts in two sizes, bold and coloured, a fill, a rule and pictures on
+    // two pages: the PDF must show what QPainter paints.
+    QImage icon(16, 16, QImage::Format_RGB32);
+    icon.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+
+    TReport report(QStringLiteral("Look"), QStringLiteral("Look"));
+    TReportBand &header = report.addBand(TReportBandKind::PageHeader, 12);
+    header.addText(QRectF(0, 0, 195.9, 8), QStringLiteral("Quarterly Figures"))
+        .size(16)
+        .bold()
+        .color(Qt::white)
+        .fill(Qt::darkBlue)
+        .align(Qt::AlignCenter);
+    header.addRule(0, 10, 195.9, 0.6, Qt::red);
+    TReportBand &data = report.addBand(TReportBandKind::MasterData, 8, QStringLiteral("DS"));
+    data.addPicture(QRectF(0, 1, 6, 6), QStringLiteral("DS.\"ICON\""));
+    data.addText(QRectF(8, 1, 60, 6), QStringLiteral("[DS.\"NAME\"]"));
+    data.addText(QRectF(120, 1, 60, 6), QStringLiteral("[DS.\"AMOUNT\"]"))
+        .format(QStringLiteral("%2.2n"))
+        .color(Qt::darkRed)
+        .align(Qt::AlignRight | Qt::AlignTop);
+    report.addBand(TReportBandKind::PageFooter, 7)
+        .addText(QRectF(175.9, 1.5, 20, 5), QStringLiteral("Page [Page#]"))
+        .align(Qt::AlignRight | Qt::AlignTop);
+    RowSet rows;
+    rows.columns = {QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("ICON")};
+    for (int i = 1; i <= 40; ++i)
+        rows.rows.append(
+            {QStringLiteral("Line %1 of the accounts").arg(i), i * 1234.5, i % 3 ? QVariant(png) : QVariant()});
+    report.setDataSet(QStringLiteral("DS"), rows);
+    QString error;
+    QVERIFY2(report.prepare(error), qPrintable(error));
+    QCOMPARE(report.pageCount(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("look.pdf"));
+    QVERIFY2(report.exportPdf(file, error), qPrintable(error));
+
+    constexpr int dpi = 100;
+    constexpr int reach = 2; // half a millimetre
+    for (int page = 1; page <= 2; ++page) {
+        const QImage pdf = pdfPageImage(file, page, dpi);
+        const QImage painted = paintedPage(report, page, dpi);
+        QCOMPARE(pdf.size(), painted.size());
+        for (const auto &[stray, ink] : {strayInk(pdf, painted, reach), strayInk(painted, pdf, reach)}) {
+            QVERIFY(ink > 10000);
+            QVERIFY2(stray * 100 < ink, qPrintable(QStringLiteral("%1 of %2 dark pixels stray").arg(stray).arg(ink)));
+        }
+    }
+}
+
+void TestReportEngine::pdfKeepsTextsOfOtherScripts()
+{
+    const QString arabic = QStringLiteral("مبيعات المتجر");
+    auto report = std::make_unique<TReport>(QStringLiteral("Scripts"), QStringLiteral("Scripts"));
+    TReportBand &band = report->addBand(TReportBandKind::ReportTitle, 20);
+    band.addText(QRectF(0, 0, 100, 5), QStringLiteral("Sales ") + arabic + QStringLiteral(" 2024"));
+    band.addText(QRectF(0, 10, 25, 5), QStringLiteral("Bank current account for the shop"));
+    QString error;
+    QVERIFY2(report->prepare(error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("scripts.pdf"));
+    QVERIFY2(report->exportPdf(file, error), qPrintable(error));
+
+    const QStringList pages = pdfPageTexts(file);
+    QCOMPARE(pages.size(), 1);
+    // A text too long for its box is cut with an ellipsis.
+    QVERIFY2(pages.first().contains(QRegularExpression(QStringLiteral("Bank cur[a-z ]*\u2026"))),
+             qPrintable(pages.first()));
+    // Shaped Arabic reads back as presentation forms, as from Qt's own PDFs.
+    QString text = pages.first().normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]"))); // direction marks
+    QVERIFY2(text.contains(arabic), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Sales")));
+    QVERIFY(text.contains(QStringLiteral("2024")));
 }
 
 QUORBEL_TEST_MAIN(TestReportEngine)
