@@ -671,6 +671,22 @@ QStringList Check(DbConnection &db)
                             .arg(balance, 0, 'f', 2)
                             .arg(expected, 0, 'f', 2);
     }
+
+    // The stored day totals against the postings, in both directions.
+    q.setSql(QStringLiteral(
+        "select count(*) as N from (select P.ACC_ID, J.JOURNAL_DATE, sum(P.AMOUNT) as S, count(*) as C "
+        "from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID group by P.ACC_ID, J.JOURNAL_DATE) X "
+        "left join ACC_DAY_TOTALS T on T.ACC_ID = X.ACC_ID and T.TOTAL_DATE = X.JOURNAL_DATE "
+        "where T.ACC_ID is null or T.POSTING_COUNT <> X.C or abs(T.TOTAL - X.S) > 0.005"));
+    q.open();
+    if (const int bad = q.value(QStringLiteral("N")).toInt())
+        problems << QStringLiteral("%1 account days whose stored total differs from their postings").arg(bad);
+    q.setSql(QStringLiteral("select (select count(*) from ACC_DAY_TOTALS) - (select count(*) from (select distinct "
+                            "P.ACC_ID, J.JOURNAL_DATE from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID)) "
+                            "as N from RDB$DATABASE"));
+    q.open();
+    if (const int bad = q.value(QStringLiteral("N")).toInt())
+        problems << QStringLiteral("%1 stored day totals without postings").arg(bad);
     return problems;
 }
 

@@ -43,7 +43,8 @@ Summary Make(const Options &options);
 // Checks that the book keeps the engine's rules: two postings of equal size
 // and opposite sign per entry, every balance equal to what the engine would
 // have booked, debtor and creditor balances equal to the amount less the
-// payments. Returns what is wrong; empty when the book holds.
+// payments, the stored day totals equal to the postings. Returns what is
+// wrong; empty when the book holds.
 QStringList Check(DbConnection &db);
 
 } // namespace LargeBook

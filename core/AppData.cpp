@@ -1,5 +1,6 @@
 #include "AppData.h"
 
+#include "DayTotals.h"
 #include "Deployment.h"
 #include "Globals.h"
 #include "Helpers.h"
@@ -85,6 +86,15 @@ void TAppData::DataModuleCreate()
     if (!SQLConnection.connected()) {
         ShowError(QStringLiteral("Failed to Connect to the Database.\r\nPlease try moving the Application to another "
                                  "Location or contact us.")
+                  + supportTail());
+        StartupFailed = true;
+        return;
+    }
+    // Books made before the day totals existed get them once, here.
+    try {
+        DayTotals::Ensure(SQLConnection);
+    } catch (const DbError &e) {
+        ShowError(QStringLiteral("The Database could not be prepared for this version of the program:\r\n") + e.text()
                   + supportTail());
         StartupFailed = true;
     }

@@ -717,6 +717,15 @@ void Query::setSql(const QString &sql)
     m_values.clear();
 }
 
+void Query::setSqlAsWritten(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_translated = sql;
+    m_paramOrder.clear();
+    m_values.clear();
+}
+
 void Query::bind(const QString &name, const QVariant &value)
 {
     m_values.insert(name.toUpper(), value);

@@ -97,6 +97,9 @@ public:
 
     // Replacing the text closes the query and forgets the bound values.
     void setSql(const QString &sql);
+    // The text goes to the engine as written, without parameters: for
+    // procedure and trigger bodies, whose :names are their own variables.
+    void setSqlAsWritten(const QString &sql);
     QString sql() const { return m_sql; }
 
     // Values: int, qint64, double, bool, QString, QDate, QDateTime, QTime,

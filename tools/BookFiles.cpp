@@ -1,6 +1,7 @@
 #include "BookFiles.h"
 
 #include "CategoryIcons.h"
+#include "DayTotals.h"
 #include "Db.h"
 #include "DemoBook.h"
 #include "Deployment.h"
@@ -62,6 +63,7 @@ void CreateEmptyBook(const QString &path, const QString &password)
         q.setSql(statement);
         q.exec();
     }
+    DayTotals::Ensure(db);
 
     Transaction t(db);
     struct Mandatory

@@ -79,6 +79,14 @@ private slots:
             const QStringList problems = LargeBook::Check(data.SQLConnection);
             QCOMPARE(problems.size(), 1);
             QVERIFY2(problems.first().startsWith("Cash Book: balance"), qPrintable(problems.first()));
+
+            // So is a stored day total.
+            q.setSql("update ACC_DAY_TOTALS set TOTAL = TOTAL + 1 where ACC_ID = :Id and TOTAL_DATE = :Day");
+            q.bind("Id", CashBookAccID);
+            q.bind("Day", QDate(2025, 7, 1));
+            q.exec();
+            QCOMPARE(LargeBook::Check(data.SQLConnection).value(1),
+                     QStringLiteral("1 account days whose stored total differs from their postings"));
             Accounting = nullptr;
             AppData = nullptr;
         }

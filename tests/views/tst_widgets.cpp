@@ -397,7 +397,7 @@ private slots:
         using Q = TframeWidgets::WidgetQuery;
         QTest::newRow("payments") << int(Q::DebCre) << "DEBTORS_AND_CREDITORS ORDER IX_DEB_CRE_REM_DATE";
         QTest::newRow("last transactions") << int(Q::LastTrans) << "X J ORDER IX_JOURNAL_ID_DESC";
-        QTest::newRow("chart totals") << int(Q::ChartTotals) << "J INDEX (IX_JOURNAL_DATE)";
+        QTest::newRow("chart totals") << int(Q::ChartTotals) << "T INDEX (PK_ACC_DAY_TOTALS)";
         QTest::newRow("cheques") << int(Q::ChequesToDep) << "CHEQUES INDEX (IX_CHEQUES_STATUS";
     }
 

@@ -613,13 +613,11 @@ QString TframeWidgets::Statement(WidgetQuery which)
         return QStringLiteral("select ACC_ID, trim(ACC_NAME) as ACC_NAME from ACCOUNTS "
                               "where ACC_TYPE = :AccType and FLAGS in (0, 1)");
     case WidgetQuery::ChartTotals:
-        // One pass over the period's entries along IX_JOURNAL_DATE, which
-        // the outer joins keep in front; accounts of another kind drop out.
-        return QStringLiteral("select P.ACC_ID, sum(P.AMOUNT) as ACCTOTAL from JOURNAL J "
-                              "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-                              "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
-                              "where J.JOURNAL_DATE between :FromDate and :ToDate and A.ACC_TYPE = :AccType "
-                              "and A.FLAGS in (0, 1) group by P.ACC_ID");
+        // The stored day totals: at most one row per account and day of the
+        // period. An account without postings in it gets no total.
+        return QStringLiteral("select A.ACC_ID, (select sum(T.TOTAL) from ACC_DAY_TOTALS T "
+                              "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate) as ACCTOTAL "
+                              "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1)");
     }
     return {};
 }
