@@ -125,20 +125,30 @@ void AddCategoryTypeIcons(DbConnection &db, RowSet &rows)
 std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
                                             const QString &userName, const std::optional<QStringList> &accountIds)
 {
-    // The period's postings are summed per account once, before any account
-    // is read: joining the accounts to a grouped table would sum every
-    // account's postings afresh. The null row per account of the kind keeps
-    // an account without postings in the list, with an empty total.
-    QString sql = QStringLiteral(
-        "select abs(G.TOTAL) as \"AccTotalValue\", trim(A.ACC_NAME) as \"AccName\" "
-        "from (select X.ACC_ID, sum(X.TOTAL) as TOTAL from ("
-        "select P.ACC_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
-        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate%1 group by P.ACC_ID "
-        "union all select ACC_ID, null from ACCOUNTS where ACC_TYPE = :AccType) X "
-        "group by X.ACC_ID) G "
-        "left join ACCOUNTS A on A.ACC_ID = G.ACC_ID where A.ACC_TYPE = :AccType")
-                      .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
+    QString sql;
+    if (userName.isEmpty()) {
+        // Every user's entries: the stored day totals hold the sums, one row
+        // per account and day; an account without postings gets no total.
+        sql = QStringLiteral(
+            "select abs((select sum(T.TOTAL) from ACC_DAY_TOTALS T where T.ACC_ID = A.ACC_ID "
+            "and T.TOTAL_DATE between :FromDate and :ToDate)) as \"AccTotalValue\", "
+            "trim(A.ACC_NAME) as \"AccName\" from ACCOUNTS A where A.ACC_TYPE = :AccType");
+    } else {
+        // One user's entries: the period's postings are summed per account
+        // once, before any account is read (joining the accounts to a
+        // grouped table would sum every account's postings afresh). The null
+        // row per account of the kind keeps an account without postings in
+        // the list, with an empty total.
+        sql = QStringLiteral(
+            "select abs(G.TOTAL) as \"AccTotalValue\", trim(A.ACC_NAME) as \"AccName\" "
+            "from (select X.ACC_ID, sum(X.TOTAL) as TOTAL from ("
+            "select P.ACC_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
+            "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+            "where J.JOURNAL_DATE between :FromDate and :ToDate and J.USERNAME = :UserName group by P.ACC_ID "
+            "union all select ACC_ID, null from ACCOUNTS where ACC_TYPE = :AccType) X "
+            "group by X.ACC_ID) G "
+            "left join ACCOUNTS A on A.ACC_ID = G.ACC_ID where A.ACC_TYPE = :AccType");
+    }
     if (accountIds)
         sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("A.ACC_ID"), QStringLiteral("Acc"), accountIds->size());
     return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Acc"), accountIds);
