@@ -365,16 +365,25 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_done = true;
-    if (!m_owner)
+    if (!m_owner) {
+        m_done = true;
         return;
-    auto *d = m_connection.impl();
-    if (d->doomed) {
-        m_done = false; // the destructor rolls back
-        throw DbError(QStringLiteral("An inner part of the transaction failed; nothing was saved."));
     }
-    guarded([&](ThrowStatusWrapper *st) { d->transaction->commit(st); });
+    auto *d = m_connection.impl();
+    if (d->doomed) // the destructor rolls back
+        throw DbError(QStringLiteral("An inner part of the transaction failed; nothing was saved."));
+    try {
+        guarded([&](ThrowStatusWrapper *st) { d->transaction->commit(st); });
+    } catch (const DbError &) {
+        // A commit the engine refused leaves its transaction open; ending it
+        // here keeps later statements from joining work that is never saved.
+        rollbackQuietly(d->transaction);
+        d->transaction = nullptr;
+        m_done = true;
+        throw;
+    }
     d->transaction = nullptr;
+    m_done = true;
 }
 
 // --------------------------------------------------------------------- query

@@ -1,5 +1,7 @@
 #include "AppData.h"
 #include "BookFiles.h"
+#include "BookFixture.h"
+#include "DateTime.h"
 #include "Db.h"
 #include "Globals.h"
 #include "TestSupport.h"
@@ -165,6 +167,30 @@ private slots:
         }
         QCOMPARE(count(), 1);
         QVERIFY(!db.inTransaction());
+    }
+
+    // A commit the engine refuses (here a commit trigger; a full disk alike)
+    // must end the transaction: the operation fails, and the next one is
+    // really saved, not joined to the refused one.
+    void aRefusedCommitLeavesNothingOpen()
+    {
+        OpenBook open;
+        open.exec("create exception COMMIT_REFUSED 'commit refused'");
+        auto trigger = open.data->CreateQuery();
+        trigger->setSqlAsWritten("create trigger REFUSE_COMMIT on transaction commit as begin "
+                                 "if (exists(select 1 from JOURNAL where INVOICE_NO = 'REFUSED')) then "
+                                 "exception COMMIT_REFUSED; end");
+        trigger->exec();
+        const int sales = open.addAccount("Sales", 0);
+
+        QVERIFY(open.engine->PostIncome(CashBookAccID, sales, 1, 0, 0, 10, Today(), "A", false));
+        QVERIFY(!open.engine->PostIncome(CashBookAccID, sales, 1, 0, 0, 20, Today(), "REFUSED", false));
+        QVERIFY(!open.data->SQLConnection.inTransaction());
+        QVERIFY(open.engine->PostIncome(CashBookAccID, sales, 1, 0, 0, 30, Today(), "C", false));
+
+        open.data->SQLConnection.close();
+        QCOMPARE(open.count("JOURNAL"), 2);
+        QCOMPARE(open.balance(CashBookAccID), 40.0);
     }
 
     void blobsRoundTripWhole()
