@@ -1,8 +1,9 @@
 #include "SettingsFile.h"
 
+#include "SafeFiles.h"
+
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 
 TSettingsFile::TSettingsFile(const QString &path)
@@ -147,12 +148,7 @@ bool TSettingsFile::save() const
             text += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
         text += '\n';
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size())
-        return false;
-    return file.commit();
+    return WriteWholeFile(m_path, text);
 }
 
 QList<int> TSettingsFile::ParseIdList(const QString &text)

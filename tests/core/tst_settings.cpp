@@ -4,6 +4,7 @@
 #include "SettingsFile.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -185,6 +186,30 @@ private slots:
         QCOMPARE(reread.readString("UMainForm", "TransSmrySelectedCat", {}), QStringLiteral("3|7|12"));
         QCOMPARE(reread.readString("UMainForm", "TransSmryToDate", {}), QStringLiteral("2026-01-31"));
         QCOMPARE(TSettingsFile::ParseIdList(QString()), QList<int>());
+    }
+
+    // The disk fills up between writes: the write fails, and the file and
+    // the value stay as they were.
+    void aFullDiskKeepsTheOldSettings()
+    {
+        SmallFilesystem disk(256 * 1024);
+        QUORBEL_NEED_SMALL_FILESYSTEM(disk);
+        const QString path = disk.folder() + QStringLiteral("Settings.ini");
+        TSettingsFile settings(path);
+        QVERIFY(settings.writeInteger("INITestSection", "INITestValue", 100));
+        QVERIFY(settings.writeString("UfrmNewTransaction", "InvoiceNo", "Invoice_007"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        disk.fill();
+        QVERIFY(!settings.writeString("UfrmNewTransaction", "InvoiceNo", "Invoice_008"));
+        QVERIFY(!settings.flush());
+        QCOMPARE(settings.readString("UfrmNewTransaction", "InvoiceNo", {}), QStringLiteral("Invoice_007"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(disk.folder()).entryList(QDir::Files), QStringList({"filler", "Settings.ini"}));
     }
 };
 

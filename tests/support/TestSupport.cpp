@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 void InitTestEnvironment()
 {
     const QString home = qEnvironmentVariable("QUORBEL_TEST_HOME");
@@ -33,6 +36,30 @@ TestBook::TestBook()
     SettingsFilePath = path(QStringLiteral("Settings.ini"));
     IsDemoDatabase = false;
     StartupFailed = false;
+}
+
+SmallFilesystem::SmallFilesystem(qint64 bytes)
+{
+    if (::geteuid() != 0 || !m_dir.isValid())
+        return;
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallFilesystem::~SmallFilesystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+void SmallFilesystem::fill()
+{
+    QFile filler(folder() + QStringLiteral("filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, '\0');
+    while (filler.write(block) == block.size()) {
+    }
 }
 
 MessageRecorder::MessageRecorder()

@@ -51,6 +51,31 @@ private:
     MessageHandler m_previous;
 };
 
+// A tmpfs of `bytes` mounted on a private folder for the test's life, to
+// meet a real full disk. Mounting needs root: `mounted()` is false (and the
+// test skips) elsewhere.
+class SmallFilesystem
+{
+public:
+    explicit SmallFilesystem(qint64 bytes);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem &) = delete;
+    SmallFilesystem &operator=(const SmallFilesystem &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_dir.path() + u'/'; }
+    // Fills what is left with one file, so the next write meets ENOSPC.
+    void fill();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+#define QUORBEL_NEED_SMALL_FILESYSTEM(fs)                                                    \
+    if (!(fs).mounted())                                                                     \
+        QSKIP("a full filesystem needs a tmpfs mount, which needs root; not run here")
+
 // The texts of a list's items, in order.
 QStringList ComboTexts(const QComboBox *combo);
 
