@@ -1,5 +1,5 @@
 #include "AskToChangeApp.h"
-#include "BookFixture.h"
+#include "ProgramFixture.h"
 #include "Events.h"
 #include "FrmLogin.h"
 #include "Globals.h"
@@ -24,27 +24,6 @@
 namespace {
 const QString kMain = QStringLiteral("UMainForm");
 }
-
-// One started program per test: book, data module, engine and windows.
-class Program
-{
-public:
-    explicit Program(bool logIn = true)
-        : opened([](TestBook &files) { QDir::setCurrent(files.folder()); })
-    {
-        LoggedUserName.clear(); // the login sets it
-        CreateForms();
-        if (logIn) {
-            ShowMainForm();
-            QCoreApplication::sendPostedEvents();
-        }
-    }
-    ~Program() { DestroyForms(); }
-
-    MessageRecorder messages;
-    OpenBook opened;
-    TestBook &book = opened.book;
-};
 
 class TestMainWindow : public QObject
 {
@@ -126,31 +105,6 @@ private slots:
 
         frmMain->sliDebCre->click();
         QVERIFY(!DebCreGridFilters.IsDebtor);
-    }
-
-    void backupReplacesAnExistingFile()
-    {
-        Program program;
-        const QString target = program.book.path("copy.fdb");
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
-        AnswerFileDialog(target);
-        frmMain->tbBackupClick();
-        QCOMPARE(program.messages.texts().last(), QStringLiteral("Database Backup Success."));
-        QCOMPARE(QFileInfo(target).size(), QFileInfo(program.book.path("Database.FDB")).size());
-    }
-
-    void restoreIsStagedForTheNextStart()
-    {
-        Program program;
-        const QString source = program.book.path("Demo/Database.FDB");
-        AnswerFileDialog(source);
-        frmMain->tbRestoreClick();
-        QCOMPARE(program.messages.texts().last(), QStringLiteral("Please restart to apply the new Database."));
-        QVERIFY(QFile::exists(program.book.path("Database_Restore.FDB")));
-        QVERIFY(AppData->SQLConnection.connected());
     }
 
     void exitAsksAndSavesTheWindow()

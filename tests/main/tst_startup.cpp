@@ -1,3 +1,5 @@
+#include "BookCopies.h"
+#include "Db.h"
 #include "Globals.h"
 #include "ModalDriver.h"
 #include "RunWithDemoDB.h"
@@ -37,6 +39,18 @@ void answerDemoPrompt(bool yes, bool neverAgain)
     });
 }
 
+// How many accounts a book file holds: a new book has 4, the demo more.
+int accountsIn(const QString &path)
+{
+    DbConnection db;
+    db.setDatabase(path);
+    db.open();
+    Query q(db);
+    q.setSql(QStringLiteral("select count(*) as N from ACCOUNTS"));
+    q.open();
+    return q.value(QStringLiteral("N")).toInt();
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -60,58 +74,105 @@ private slots:
         QCOMPARE(TakeSingleInstanceLock(second, error), InstanceLock::Taken);
     }
 
+    // The demo template stands in for a backup: it holds more accounts than
+    // a new book, so the tests can tell which book is in place.
     void stagedRestoreReplacesTheBooks_data()
     {
-        QTest::addColumn<bool>("databaseExists");
-        QTest::newRow("database present") << true;
-        QTest::newRow("database missing") << false;
+        QTest::addColumn<QString>("bookName");
+        QTest::addColumn<bool>("bookExists");
+        QTest::newRow("real book") << RealDatabaseFileName << true;
+        QTest::newRow("real book missing") << RealDatabaseFileName << false;
+        QTest::newRow("demo book") << DemoDatabaseFileName << true;
     }
     void stagedRestoreReplacesTheBooks()
     {
-        QFETCH(bool, databaseExists);
-        QTemporaryDir dir;
-        QDir::setCurrent(dir.path());
-        if (databaseExists)
-            writeFile("Database.FDB", "old books");
-        writeFile("Database_Restore.FDB", "restored books");
-        FinishStagedRestore();
-        QCOMPARE(readFile("Database.FDB"), QByteArray("restored books"));
-        QVERIFY(!QFile::exists("Database_Restore.FDB"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Database.FDB"}));
+        QFETCH(QString, bookName);
+        QFETCH(bool, bookExists);
+        TestBook book;
+        QTemporaryDir elsewhere;
+        QDir::setCurrent(elsewhere.path());
+        const QString target = book.path(bookName);
+        const int before = accountsIn(target);
+        QVERIFY(QFile::copy(book.path(bookName == RealDatabaseFileName ? DemoDatabaseFileName : RealDatabaseFileName),
+                            RestoreFileFor(target)));
+        const int restored = accountsIn(RestoreFileFor(target));
+        QVERIFY(restored != before);
+        if (!bookExists)
+            QVERIFY(QFile::remove(target));
+
+        MessageRecorder messages;
+        FinishStagedRestores();
+        QVERIFY(messages.messages.isEmpty());
+        QCOMPARE(accountsIn(target), restored);
+        QVERIFY(!QFile::exists(RestoreFileFor(target)));
+        // The replaced book waits beside it until the restored one has opened.
+        QCOMPARE(QFile::exists(KeptBookFor(target)), bookExists);
+        if (bookExists)
+            QCOMPARE(accountsIn(KeptBookFor(target)), before);
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+
+        QVERIFY(!SettleRestoredBook(target, true));
+        QVERIFY(!QFile::exists(KeptBookFor(target)));
+        QCOMPARE(accountsIn(target), restored);
     }
 
-    void restoreThatCannotBeCopiedStays()
+    void restoredBookThatDoesNotOpenGivesWayToTheOldOne()
     {
-        QTemporaryDir dir;
-        QDir::setCurrent(dir.path());
-        writeFile("Database.FDB", "books");
-        QVERIFY(QDir().mkdir("Database_Restore.FDB")); // unreadable as a file
-        FinishStagedRestore();
-        QCOMPARE(readFile("Database.FDB"), QByteArray("books"));
-        QVERIFY(QFileInfo("Database_Restore.FDB").isDir());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Database.FDB"}));
+        TestBook book;
+        const QString target = book.path(RealDatabaseFileName);
+        QVERIFY(QFile::copy(book.path(DemoDatabaseFileName), RestoreFileFor(target)));
+        const int restored = accountsIn(RestoreFileFor(target));
+        FinishStagedRestores();
+        QVERIFY(SettleRestoredBook(target, false));
+        QCOMPARE(accountsIn(target), 4);
+        QCOMPARE(accountsIn(book.path("Database_Restore_Failed.FDB")), restored);
+        QVERIFY(!QFile::exists(KeptBookFor(target)));
+    }
+
+    // A file that is no book never replaces one, also when it was put there
+    // by hand; the user hears of it.
+    void stagedFileThatIsNoBookIsReportedAndKept()
+    {
+        TestBook book;
+        const QString target = book.path(RealDatabaseFileName);
+        const QByteArray before = readFile(target);
+        QByteArray noise(64 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<char>((i * 7919) % 251);
+        writeFile(RestoreFileFor(target), noise);
+        MessageRecorder messages;
+        FinishStagedRestores();
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(readFile(RestoreFileFor(target)), noise);
+        QVERIFY(!QFile::exists(KeptBookFor(target)));
+        QCOMPARE(messages.messages.size(), 1);
+        QVERIFY2(messages.texts().first().startsWith("The restored Database could not be put in place:"),
+                 qPrintable(messages.texts().first()));
     }
 
     void nothingToRestoreTouchesNothing()
     {
-        QTemporaryDir dir;
-        QDir::setCurrent(dir.path());
-        writeFile("Database.FDB", "books");
+        TestBook book;
+        const QByteArray before = readFile(book.path(RealDatabaseFileName));
         FileSwapWaitMs = 60000; // would hang the test if it waited
-        FinishStagedRestore();
-        QCOMPARE(readFile("Database.FDB"), QByteArray("books"));
+        FinishStagedRestores();
+        QCOMPARE(readFile(book.path(RealDatabaseFileName)), before);
+        QVERIFY(!QFile::exists(KeptBookFor(book.path(RealDatabaseFileName))));
     }
 
     void maintenanceToolIsRemovedAndTheChoiceReset()
     {
         TestBook book;
-        QDir::setCurrent(book.folder());
-        writeFile("VST_Maintain.exe", "tool");
+        QTemporaryDir elsewhere;
+        QDir::setCurrent(elsewhere.path());
+        writeFile(book.path("VST_Maintain.exe"), "tool");
+        writeFile("VST_Maintain.exe", "someone else's file");
         DatabaseFileName = DemoDatabaseFileName;
         IsDemoDatabase = true;
         StartupFailed = true;
         RemoveMaintenanceTool();
-        QVERIFY(!QFile::exists("VST_Maintain.exe"));
+        QVERIFY(!QFile::exists(book.path("VST_Maintain.exe")));
+        QCOMPARE(readFile("VST_Maintain.exe"), QByteArray("someone else's file"));
         QCOMPARE(DatabaseFileName, RealDatabaseFileName);
         QCOMPARE(SettingsFilePath, book.path("Settings.ini"));
         QVERIFY(!IsDemoDatabase);

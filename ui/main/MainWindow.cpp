@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AskToChangeApp.h"
+#include "BookCopies.h"
 #include "Deployment.h"
 #include "Events.h"
 #include "FrameDebtorsAndCreditors.h"
@@ -20,19 +21,18 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -107,9 +107,12 @@ QIcon trayPicture()
     return QIcon(pixmap);
 }
 
-void waitForFileSystem()
+// Names the open book in the backup and restore messages.
+QString openBookDescription()
 {
-    QThread::msleep(static_cast<unsigned long>(FileSwapWaitMs));
+    const QString path = QDir::toNativeSeparators(QFileInfo(ProgramFolder() + DatabaseFileName).absoluteFilePath());
+    return (IsDemoDatabase ? QStringLiteral("the demo Database \"%1\"") : QStringLiteral("the Database \"%1\""))
+        .arg(path);
 }
 
 } // namespace
@@ -472,6 +475,8 @@ void TfrmMain::FormShow()
             frmSplash->ChangeStatus(QStringLiteral("Loading Main Form..."));
         }
         WriteMaintenanceTool();
+        // A limited user may not replace the whole book.
+        tbRestore->setEnabled(LoggedUserType == 0);
     }
 
     MainFormLoading = true;
@@ -650,38 +655,55 @@ void TfrmMain::tbBackupClick()
     if (dbSaveDlg->exec() != QDialog::Accepted || dbSaveDlg->selectedFiles().isEmpty())
         return;
     const QString target = dbSaveDlg->selectedFiles().first();
-    if (!QFile::exists(RealDatabaseFileName)) {
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    QString detail;
+    switch (BackupBook(ProgramFolder() + DatabaseFileName, target, detail)) {
+    case BackupOutcome::Saved:
+        ShowInfo(QStringLiteral("Database Backup Success.\r\n\r\nSaved %1 to \"%2\".")
+                     .arg(openBookDescription(), shownTarget));
+        break;
+    case BackupOutcome::NoBook:
         ShowError(QStringLiteral("Failed to backup the Database."));
-        return;
+        break;
+    case BackupOutcome::TargetIsBookFile:
+        ShowError(QStringLiteral("Failed to backup the Database. Try different location.\r\n\r\n\"%1\" is one of "
+                                 "the program's own files; a backup may not replace it.")
+                      .arg(shownTarget));
+        break;
+    case BackupOutcome::CopyFailed:
+        ShowError(QStringLiteral("Failed to backup the Database. Try different location.\r\n\r\n%1").arg(detail));
+        break;
     }
-    if (QFile::exists(target)) {
-        QFile::remove(target);
-        waitForFileSystem();
-    }
-    if (QFile::copy(RealDatabaseFileName, target))
-        ShowInfo(QStringLiteral("Database Backup Success."));
-    else
-        ShowError(QStringLiteral("Failed to backup the Database. Try different location."));
 }
 
 void TfrmMain::tbRestoreClick()
 {
+    if (LoggedUserType != 0) {
+        ShowError(QStringLiteral("Only an Administrator can restore the Database."));
+        return;
+    }
     dbOpenDlg->selectFile(QStringLiteral("Database_Backup.fdb"));
     if (dbOpenDlg->exec() != QDialog::Accepted || dbOpenDlg->selectedFiles().isEmpty())
         return;
     const QString source = dbOpenDlg->selectedFiles().first();
-    if (!QFile::exists(source)) {
+    if (!QFileInfo(source).isFile()) {
         ShowError(QStringLiteral("Failed to restore the Database."));
         return;
     }
-    if (QFile::exists(RestoreFileName)) {
-        QFile::remove(RestoreFileName);
-        waitForFileSystem();
+    QString detail;
+    switch (StageRestore(source, ProgramFolder() + DatabaseFileName, detail)) {
+    case StageOutcome::Staged:
+        ShowInfo(QStringLiteral("Please restart to apply the new Database.\r\n\r\nIt will replace %1.")
+                     .arg(openBookDescription()));
+        break;
+    case StageOutcome::NotABook:
+        ShowError(QStringLiteral("Failed to restore the Database.\r\n\r\n\"%1\" is not a Quorbel Database:\r\n%2")
+                      .arg(QDir::toNativeSeparators(source), detail));
+        break;
+    case StageOutcome::CopyFailed:
+        ShowError(QStringLiteral("Failed to restore the Database.\r\n\r\n%1").arg(detail));
+        break;
     }
-    if (QFile::copy(source, RestoreFileName))
-        ShowInfo(QStringLiteral("Please restart to apply the new Database."));
-    else
-        ShowError(QStringLiteral("Failed to restore the Database."));
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -1,22 +1,24 @@
 #include "Startup.h"
 
 #include "AppData.h"
+#include "BookCopies.h"
 #include "Accounting.h"
 #include "WindowForms.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "RunWithDemoDB.h"
 #include "SingleInstance.h"
+#include "SettingsFile.h"
 #include "Splash.h"
 #include "UserStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
-
-#include <cstdio>
 
 int FileSwapWaitMs = 2500;
 
@@ -29,31 +31,47 @@ void waitForFileSystem()
 
 } // namespace
 
-void FinishStagedRestore()
+QString MaintenanceToolPath()
 {
-    if (!QFile::exists(RestoreFileName))
+    return ProgramFolder() + MaintenanceToolFileName;
+}
+
+void FinishStagedRestores()
+{
+    for (const QString &book : BookPaths()) {
+        if (!QFile::exists(RestoreFileFor(book)))
+            continue;
+        if (QFile::exists(book))
+            waitForFileSystem();
+        QString detail;
+        if (FinishStagedRestore(book, detail) == SwapOutcome::Failed)
+            ShowError(QStringLiteral("The restored Database could not be put in place:\r\n%1\r\n\r\n"
+                                     "The Database \"%2\" is unchanged. The restore will be tried again at the "
+                                     "next start.")
+                          .arg(detail, QDir::toNativeSeparators(book)));
+    }
+}
+
+// A restored book is kept only once it has opened; one that did not open
+// gives its place back to the book it replaced. Nothing is settled when
+// start-up stopped before it tried the book (an unusable settings file).
+void SettleOpenedBook()
+{
+    const bool triedTheBook = SettingsFile
+                              && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0)
+                                     == SettingsSentinelValue;
+    if (!triedTheBook)
         return;
-    if (QFile::exists(RealDatabaseFileName))
-        waitForFileSystem();
-    // The books are replaced only by a complete copy, in one rename: a copy
-    // that fails half-way leaves the old database in place.
-    const QString incoming = RealDatabaseFileName + QStringLiteral(".restoring");
-    QFile::remove(incoming);
-    bool replaced = QFile::copy(RestoreFileName, incoming)
-                    && std::rename(QFile::encodeName(incoming).constData(),
-                                   QFile::encodeName(RealDatabaseFileName).constData())
-                           == 0;
-    waitForFileSystem();
-    if (replaced)
-        QFile::remove(RestoreFileName);
-    else
-        QFile::remove(incoming);
+    const QString book = ProgramFolder() + DatabaseFileName;
+    if (SettleRestoredBook(book, !StartupFailed))
+        ShowError(QStringLiteral("The restored Database could not be opened, so the Database it replaced was put "
+                                 "back.\r\nThe restored file was kept as \"%1\".")
+                      .arg(QDir::toNativeSeparators(QFileInfo(book).absolutePath() + QStringLiteral("/Database_Restore_Failed.FDB"))));
 }
 
 void RemoveMaintenanceTool()
 {
-    if (QFile::exists(MaintenanceToolFileName))
-        QFile::remove(MaintenanceToolFileName);
+    QFile::remove(MaintenanceToolPath());
     DatabaseFileName = RealDatabaseFileName;
     SettingsFilePath = ProgramFolder() + QStringLiteral("Settings.ini");
     StartupFailed = false;
@@ -107,7 +125,7 @@ int RunApplication(int argc, char *argv[])
         break;
     }
 
-    FinishStagedRestore();
+    FinishStagedRestores();
     RemoveMaintenanceTool();
     ChooseDatabase();
     if (!DatabaseFileExists()) {
@@ -117,12 +135,21 @@ int RunApplication(int argc, char *argv[])
 
     auto data = std::make_unique<TAppData>();
     AppData = data.get();
-    if (StartupFailed)
+    std::unique_ptr<TAccounting> engine;
+    if (!StartupFailed) {
+        engine = std::make_unique<TAccounting>();
+        Accounting = engine.get();
+    }
+    if (StartupFailed) {
+        Accounting = nullptr;
+        engine.reset();
+        data->SQLConnection.close();
+        SettleOpenedBook();
+        AppData = nullptr;
+        data.reset();
         return 1;
-    auto engine = std::make_unique<TAccounting>();
-    Accounting = engine.get();
-    if (StartupFailed)
-        return 1;
+    }
+    SettleOpenedBook();
 
     CreateForms();
     frmSplash->show();

@@ -6,12 +6,14 @@
 // shorten it.
 extern int FileSwapWaitMs;
 
-inline const QString RestoreFileName = QStringLiteral("Database_Restore.FDB");
 inline const QString MaintenanceToolFileName = QStringLiteral("VST_Maintain.exe");
+
+// The maintenance tool's place beside the program.
+QString MaintenanceToolPath();
 
 // The start-up steps after the single-instance lock, in the order
 // RunApplication takes them.
-void FinishStagedRestore();      // in the current folder; every error ignored
+void FinishStagedRestores();     // of both books; a restore that fails is reported
 void RemoveMaintenanceTool();    // and resets the database choice
 void ChooseDatabase();           // asks about the demo book when the user store says so
 bool DatabaseFileExists();

@@ -14,6 +14,7 @@
 #include "NewDebCre.h"
 #include "NewTransaction.h"
 #include "Selectors.h"
+#include "SafeFiles.h"
 #include "Splash.h"
 #include "Startup.h"
 #include "TransSmryReport.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 
 TfrmLogin *frmLogin = nullptr;
 TfrmPreferences *frmPreferences = nullptr;
@@ -110,25 +112,38 @@ bool ExecForm(Form form)
     return true;
 }
 
+namespace {
+
+// Writes the tool fresh from the program's own copy; false when it cannot.
+bool writeMaintenanceToolTo(const QString &path)
+{
+    QFile resource(QStringLiteral(":/RCMaintainFile"));
+    if (!resource.open(QIODevice::ReadOnly) || !WriteWholeFile(path, resource.readAll()))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
 void WriteMaintenanceTool()
 {
-    if (QFile::exists(MaintenanceToolFileName))
-        return;
-    QFile resource(QStringLiteral(":/RCMaintainFile"));
-    if (!resource.open(QIODevice::ReadOnly))
-        return;
-    QFile tool(MaintenanceToolFileName);
-    if (!tool.open(QIODevice::WriteOnly))
-        return;
-    tool.write(resource.readAll());
-    tool.close();
-    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+    if (!QFile::exists(MaintenanceToolPath()))
+        writeMaintenanceToolTo(MaintenanceToolPath());
 }
 
 void StartMaintenanceTool()
 {
-    if (!QFile::exists(MaintenanceToolFileName))
+    // Only a file written just now, in a folder no one else may write to, is
+    // started: whatever lies beside the program may have been put there by
+    // someone else.
+    QString path = MaintenanceToolPath();
+    if (!FolderIsPrivate(QFileInfo(path).absolutePath())) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (runtime.isEmpty() || !FolderIsPrivate(runtime))
+            return;
+        path = runtime + u'/' + MaintenanceToolFileName;
+    }
+    if (!writeMaintenanceToolTo(path))
         return;
-    QProcess::startDetached(QFileInfo(MaintenanceToolFileName).absoluteFilePath(),
-                            {QFileInfo(QCoreApplication::applicationFilePath()).fileName()});
+    QProcess::startDetached(path, {QFileInfo(QCoreApplication::applicationFilePath()).fileName()});
 }

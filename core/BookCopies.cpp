@@ -1,0 +1,191 @@
+#include "BookCopies.h"
+
+#include "Db.h"
+#include "Deployment.h"
+#include "Globals.h"
+#include "SafeFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + u'/';
+}
+
+// A path with its folder resolved, so two names of one place compare equal
+// also when the file does not exist yet.
+QString placeOf(const QString &path)
+{
+    const QFileInfo info(path);
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = info.absolutePath();
+    return QDir::cleanPath(folder + u'/' + info.fileName());
+}
+
+bool renameOver(const QString &from, const QString &to, QString &detail)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    detail = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// The replaced book is kept by a second name for the same file when the
+// file system allows it, else by a checked copy.
+bool keepBook(const QString &bookPath, const QString &kept, QString &detail)
+{
+    QFile::remove(kept);
+    if (::link(QFile::encodeName(bookPath).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    return CopyWholeFile(bookPath, kept, &detail);
+}
+
+QString checkingFileFor(const QString &bookPath)
+{
+    return folderOf(bookPath) + QStringLiteral("Database_Restore_Checking.FDB");
+}
+
+QString failedRestoreFor(const QString &bookPath)
+{
+    return folderOf(bookPath) + QStringLiteral("Database_Restore_Failed.FDB");
+}
+
+} // namespace
+
+QString RestoreFileFor(const QString &bookPath)
+{
+    return folderOf(bookPath) + RestoreFileName;
+}
+
+QString KeptBookFor(const QString &bookPath)
+{
+    return folderOf(bookPath) + KeptBookFileName;
+}
+
+QStringList BookPaths()
+{
+    return {ProgramFolder() + RealDatabaseFileName, ProgramFolder() + DemoDatabaseFileName};
+}
+
+bool IsBookFile(const QString &path, QString &reason)
+{
+    static const QStringList tables = {
+        QStringLiteral("ACCOUNTS"),     QStringLiteral("CATEGORIES"),    QStringLiteral("CATEGORY_TYPES"),
+        QStringLiteral("CHEQUES"),      QStringLiteral("DEB_CRE_TRANSACTIONS"),
+        QStringLiteral("DEBTORS_AND_CREDITORS"), QStringLiteral("JOURNAL"), QStringLiteral("MULTIUSER"),
+        QStringLiteral("POSTINGS"),     QStringLiteral("VAT_DATA"),      QStringLiteral("VAT_PAID")};
+    try {
+        DbConnection db;
+        db.setDatabase(path);
+        db.setUserName(QStringLiteral("sysdba"));
+        db.setPassword(ReadDeployment(ProgramFolder()).DatabasePassword);
+        db.open();
+        Query q(db);
+        q.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) as NAME from RDB$RELATIONS "
+                                "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        QSet<QString> present;
+        for (q.first(); !q.eof(); q.next())
+            present.insert(q.text(QStringLiteral("NAME")));
+        q.close();
+        db.close();
+        QStringList missing;
+        for (const QString &table : tables)
+            if (!present.contains(table))
+                missing << table;
+        if (!missing.isEmpty()) {
+            reason = QStringLiteral("it has no table %1.").arg(missing.join(QStringLiteral(", ")));
+            return false;
+        }
+        return true;
+    } catch (const DbError &e) {
+        reason = e.text();
+        return false;
+    }
+}
+
+bool IsFileOfTheBooks(const QString &path)
+{
+    const QString place = placeOf(path);
+    QStringList files = {ProgramFolder() + DeploymentFileName};
+    for (const QString &book : BookPaths()) {
+        files << book << RestoreFileFor(book) << KeptBookFor(book) << checkingFileFor(book)
+              << failedRestoreFor(book) << folderOf(book) + QStringLiteral("Settings.ini");
+    }
+    for (const QString &file : std::as_const(files))
+        if (placeOf(file) == place || SameFile(file, path))
+            return true;
+    return false;
+}
+
+BackupOutcome BackupBook(const QString &bookPath, const QString &target, QString &detail)
+{
+    if (!QFile::exists(bookPath))
+        return BackupOutcome::NoBook;
+    if (IsFileOfTheBooks(target))
+        return BackupOutcome::TargetIsBookFile;
+    return CopyWholeFile(bookPath, target, &detail) ? BackupOutcome::Saved : BackupOutcome::CopyFailed;
+}
+
+StageOutcome StageRestore(const QString &source, const QString &bookPath, QString &detail)
+{
+    // The copy is checked, not the chosen file: opening a database may write
+    // to it, and the copy is what will be put in place.
+    const QString checking = checkingFileFor(bookPath);
+    if (!CopyWholeFile(source, checking, &detail))
+        return StageOutcome::CopyFailed;
+    if (!IsBookFile(checking, detail)) {
+        QFile::remove(checking);
+        return StageOutcome::NotABook;
+    }
+    if (!renameOver(checking, RestoreFileFor(bookPath), detail)) {
+        QFile::remove(checking);
+        return StageOutcome::CopyFailed;
+    }
+    return StageOutcome::Staged;
+}
+
+SwapOutcome FinishStagedRestore(const QString &bookPath, QString &detail)
+{
+    const QString staged = RestoreFileFor(bookPath);
+    if (!QFileInfo(staged).isFile())
+        return SwapOutcome::NothingStaged;
+    if (!IsBookFile(staged, detail))
+        return SwapOutcome::Failed;
+    const QString kept = KeptBookFor(bookPath);
+    if (QFile::exists(bookPath) && !keepBook(bookPath, kept, detail))
+        return SwapOutcome::Failed;
+    // One rename puts the restored book in place: there is never a moment
+    // without a book, and the staged file is gone with it.
+    if (!renameOver(staged, bookPath, detail)) {
+        QFile::remove(kept);
+        return SwapOutcome::Failed;
+    }
+    return SwapOutcome::Swapped;
+}
+
+bool SettleRestoredBook(const QString &bookPath, bool opened)
+{
+    const QString kept = KeptBookFor(bookPath);
+    if (!QFile::exists(kept))
+        return false;
+    if (opened) {
+        QFile::remove(kept);
+        return false;
+    }
+    QString detail;
+    if (QFile::exists(bookPath) && !renameOver(bookPath, failedRestoreFor(bookPath), detail))
+        return false;
+    return renameOver(kept, bookPath, detail);
+}
