@@ -8,6 +8,9 @@ struct TLastAccountingError
 {
     QString ErrorTitle;
     QString ErrorMessage;
+    // The failure's own text (the database's message) behind an unexpected
+    // failure; empty when the engine refused the input itself.
+    QString DatabaseMessage;
 };
 
 struct TDebCreGridFilters

@@ -1,6 +1,7 @@
 #include "Accounting.h"
 
 #include "AppData.h"
+#include "ColumnLengths.h"
 #include "Deployment.h"
 #include "Events.h"
 #include "Globals.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cmath>
+
 TAccounting *Accounting = nullptr;
 
 namespace {
@@ -20,6 +23,11 @@ const QString kUnableToPerform = QStringLiteral("We are unable to perform the la
 const QString kDataValidation = QStringLiteral("Data Validation");
 const QString kValidAmount = QStringLiteral("Enter a Valid Amount.");
 const QString kValidDate = QStringLiteral("Enter a valid Date.");
+const QString kInvoiceNo = QStringLiteral("The invoice number");
+const QString kChequeNo = QStringLiteral("The cheque number");
+const QString kDebCreName = QStringLiteral("The name");
+const QString kRemarks = QStringLiteral("The remarks");
+const QString kCategoryTypeName = QStringLiteral("The category type name");
 
 // Thrown when a date handed to a statement lies outside the accepted range.
 struct InvalidDate
@@ -41,6 +49,29 @@ QString strippedName(const QString &name)
 
 } // namespace
 
+TMandatoryAccounts ReadMandatoryAccounts(Query &q)
+{
+    TMandatoryAccounts found;
+    q.setSql(QStringLiteral("select ACC_NAME, ACC_ID from accounts"));
+    q.open();
+    const struct
+    {
+        QString name;
+        int *id;
+    } mandatory[] = {{QStringLiteral("Cash Book"), &found.CashBook},
+                     {QStringLiteral("Petty Cash"), &found.PettyCash},
+                     {QStringLiteral("Debtors"), &found.Debtors},
+                     {QStringLiteral("Creditors"), &found.Creditors}};
+    for (q.first(); !q.eof(); q.next()) {
+        const QString name = strippedName(q.value(QStringLiteral("ACC_NAME")).toString());
+        for (const auto &m : mandatory)
+            if (name.compare(m.name, Qt::CaseInsensitive) == 0)
+                *m.id = q.value(QStringLiteral("ACC_ID")).toInt();
+    }
+    q.close();
+    return found;
+}
+
 TAccounting::TAccounting()
 {
     UpdatingDebCreBalance = false;
@@ -53,24 +84,13 @@ TAccounting::TAccounting()
 
     bool failed = false;
     try {
-        SQLQuery->setSql(QStringLiteral("select ACC_NAME, ACC_ID from accounts"));
-        SQLQuery->open();
-        const struct
-        {
-            QString name;
-            int *id;
-        } mandatory[] = {{QStringLiteral("Cash Book"), &CashBookAccID},
-                         {QStringLiteral("Petty Cash"), &PettyCashAccID},
-                         {QStringLiteral("Debtors"), &DebtorsAccID},
-                         {QStringLiteral("Creditors"), &CreditorsAccID}};
-        for (SQLQuery->first(); !SQLQuery->eof(); SQLQuery->next()) {
-            const QString name = strippedName(SQLQuery->value(QStringLiteral("ACC_NAME")).toString());
-            for (const auto &m : mandatory)
-                if (name.compare(m.name, Qt::CaseInsensitive) == 0)
-                    *m.id = SQLQuery->value(QStringLiteral("ACC_ID")).toInt();
-        }
-        SQLQuery->close();
-    } catch (...) {
+        const TMandatoryAccounts found = ReadMandatoryAccounts(*SQLQuery);
+        CashBookAccID = found.CashBook;
+        PettyCashAccID = found.PettyCash;
+        DebtorsAccID = found.Debtors;
+        CreditorsAccID = found.Creditors;
+    } catch (const std::exception &e) {
+        LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
         failed = true;
     }
 
@@ -79,7 +99,34 @@ TAccounting::TAccounting()
         ShowError(QStringLiteral("Mandatory accounts not found. Please try moving the Application to another "
                                  "Location or contact us.\r\n")
                   + SupportEmail);
+        return;
     }
+
+    try {
+        ensureChequeBookedColumn();
+    } catch (const std::exception &e) {
+        LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
+        StartupFailed = true;
+        ShowError(QStringLiteral("The Database could not be prepared for this version of the program:\r\n")
+                  + LastAccountingError.DatabaseMessage + QStringLiteral("\r\n\r\n") + SupportEmail);
+    }
+}
+
+// Books made before a cheque remembered its booking get the column once,
+// here. Until a realized cheque changes status, STATUS 2 tells the same.
+void TAccounting::ensureChequeBookedColumn()
+{
+    SQLQuery->setSql(QStringLiteral("select 1 from RDB$RELATION_FIELDS "
+                                    "where RDB$RELATION_NAME = :Table and RDB$FIELD_NAME = :Column"));
+    SQLQuery->bind(QStringLiteral("Table"), QStringLiteral("CHEQUES"));
+    SQLQuery->bind(QStringLiteral("Column"), QStringLiteral("BOOKED"));
+    SQLQuery->open();
+    const bool present = !SQLQuery->isEmpty();
+    SQLQuery->close();
+    if (present)
+        return;
+    SQLQuery->setSql(QStringLiteral("alter table CHEQUES add BOOKED smallint default 0 not null"));
+    SQLQuery->exec();
 }
 
 TAccounting::~TAccounting()
@@ -93,6 +140,7 @@ void TAccounting::SetLastError(const QString &ErrorTitle, const QString &ErrorMe
     ShowStatusBarText(ErrorTitle + u':' + ErrorMessage);
     LastAccountingError.ErrorTitle = ErrorTitle;
     LastAccountingError.ErrorMessage = ErrorMessage;
+    LastAccountingError.DatabaseMessage.clear();
 }
 
 // Runs one operation in one database transaction. An operation called from
@@ -116,6 +164,11 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
     } catch (const InvalidDate &) {
         SetLastError(kDataValidation, kValidDate);
         return false;
+    } catch (const std::exception &e) {
+        // The user reads the plain message; the record keeps the cause.
+        SetLastError(kSomethingWrong, kUnableToPerform);
+        LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
+        return false;
     } catch (...) {
         SetLastError(kSomethingWrong, kUnableToPerform);
         return false;
@@ -127,9 +180,27 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
 
 bool TAccounting::validAmount(double Amount)
 {
-    if (Amount > 0)
+    if (Amount > 0 && std::isfinite(Amount))
         return true;
     SetLastError(kDataValidation, kValidAmount);
+    return false;
+}
+
+// Any sign, but a number: NaN and infinity would be stored as they are.
+bool TAccounting::validNumber(double Value)
+{
+    if (std::isfinite(Value))
+        return true;
+    SetLastError(kDataValidation, kValidAmount);
+    return false;
+}
+
+// Counted in characters as the database counts them, not in UTF-16 units.
+bool TAccounting::fitsColumn(const QString &Text, int Length, const QString &What)
+{
+    if (Text.toUcs4().size() <= Length)
+        return true;
+    SetLastError(kDataValidation, QStringLiteral("%1 can be at most %2 characters long.").arg(What).arg(Length));
     return false;
 }
 
@@ -190,7 +261,7 @@ bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Ac
                                       int Transaction_Type, int Vat_Acc_ID, double Amount, TDateTime Date,
                                       const QString &Invoice_No, bool PayVat)
 {
-    if (!validAmount(Amount) || !validDate(Date))
+    if (!validAmount(Amount) || !validDate(Date) || !fitsColumn(Invoice_No, ColumnLength::InvoiceNo, kInvoiceNo))
         return false;
 
     const bool ok = runOperation(
@@ -246,7 +317,7 @@ bool TAccounting::PostExpense(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID
 bool TAccounting::PostInternalTransfer(int From_Acc_ID, int To_Acc_ID, int Category_ID, int Transaction_Type,
                                        double Amount, TDateTime Date, const QString &Invoice_No)
 {
-    if (!validAmount(Amount) || !validDate(Date))
+    if (!validAmount(Amount) || !validDate(Date) || !fitsColumn(Invoice_No, ColumnLength::InvoiceNo, kInvoiceNo))
         return false;
 
     return runOperation(
@@ -266,7 +337,8 @@ bool TAccounting::PostVatPayment(int CashOrBank_Acc_ID, int Vat_Acc_ID, int Cate
                                  TDateTime Start_Date, TDateTime End_Date, TDateTime Paid_Date, double Amount,
                                  const QString &Invoice_No)
 {
-    if (!validAmount(Amount) || !validDate(Start_Date) || !validDate(End_Date) || !validDate(Paid_Date))
+    if (!validAmount(Amount) || !validDate(Start_Date) || !validDate(End_Date) || !validDate(Paid_Date)
+        || !fitsColumn(Invoice_No, ColumnLength::InvoiceNo, kInvoiceNo))
         return false;
 
     return runOperation(
@@ -294,6 +366,12 @@ bool TAccounting::PostVatPayment(int CashOrBank_Acc_ID, int Vat_Acc_ID, int Cate
 bool TAccounting::AddAccount(const QString &AccountName, int Acc_Type, int Flags, double IniBalance,
                              double VatPercentage)
 {
+    // A negative balance or any rate is the user's choice; a value that is
+    // not a number is not.
+    if (!fitsColumn(AccountName, ColumnLength::AccountName, QStringLiteral("The account name"))
+        || !validNumber(IniBalance) || (Acc_Type == 4 && !validNumber(VatPercentage)))
+        return false;
+
     const bool ok = runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = :Name"));
@@ -329,6 +407,8 @@ bool TAccounting::AddAccount(const QString &AccountName, int Acc_Type, int Flags
 
 bool TAccounting::AddCategory(const QString &CategoryText, int ParentCategory, int CatTypeID)
 {
+    if (!fitsColumn(CategoryText, ColumnLength::CategoryText, QStringLiteral("The category name")))
+        return false;
     const bool root = ParentCategory == -1;
     return runOperation(
         [&] {
@@ -361,6 +441,8 @@ bool TAccounting::AddCategory(const QString &CategoryText, int ParentCategory, i
 
 bool TAccounting::AddNewCategoryType(const QString &CategoryTypeText, const QString &IconPath)
 {
+    if (!fitsColumn(CategoryTypeText, ColumnLength::CategoryTypeText, kCategoryTypeName))
+        return false;
     return runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES where TEXT = :Text"));
@@ -403,6 +485,8 @@ bool TAccounting::AddNewCategoryType(const QString &CategoryTypeText, const QStr
 
 bool TAccounting::DeleteCategoryType(const QString &CategoryText)
 {
+    if (!fitsColumn(CategoryText, ColumnLength::CategoryTypeText, kCategoryTypeName))
+        return false;
     return runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES where TEXT = :Text"));
@@ -442,6 +526,9 @@ bool TAccounting::Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Da
                                          TDateTime Rem_Date, double Amount, int Category_ID, int Acc_ID,
                                          bool IS_DEBTOR)
 {
+    if (!fitsColumn(Name, ColumnLength::DebCreName, kDebCreName))
+        return false;
+
     const bool ok = runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :Name"));
@@ -477,6 +564,9 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
                                             TDateTime Rem_Date, double Balance, int Category_ID, int Acc_ID,
                                             bool IS_DEBTOR)
 {
+    if (!fitsColumn(Name, ColumnLength::DebCreName, kDebCreName) || !validNumber(Balance))
+        return false;
+
     const bool ok = runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral("select DEB_CRE_ID, BALANCE from DEBTORS_AND_CREDITORS "
@@ -563,6 +653,11 @@ bool TAccounting::Cre_Deb_Transaction(int Deb_Cre_ID, int Acc_ID, TDateTime Date
 bool TAccounting::Add_Pending_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, double Amount,
                                      const QString &Cheque_ID, const QString &Remarks, int Deb_Cre_ID)
 {
+    // The cheque's update would refuse such an amount later: refused here already.
+    if (!validAmount(Amount) || !fitsColumn(Cheque_ID, ColumnLength::ChequeId, kChequeNo)
+        || !fitsColumn(Remarks, ColumnLength::Remarks, kRemarks))
+        return false;
+
     return runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT from CHEQUES where CHEQUE_ID = :ChequeID"));
@@ -592,7 +687,10 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
                                 double Amount, const QString &Cheque_ID, const QString &NewChequeID,
                                 const QString &Remarks, int Deb_Cre_ID, int Status, int Acc_ID)
 {
-    if (!validAmount(Amount) || !validDate(Deposit_Date) || !validDate(Received_Date))
+    if (!validAmount(Amount) || !validDate(Deposit_Date) || !validDate(Received_Date)
+        || !fitsColumn(Cheque_ID, ColumnLength::ChequeId, kChequeNo)
+        || !fitsColumn(NewChequeID, ColumnLength::ChequeId, kChequeNo)
+        || !fitsColumn(Remarks, ColumnLength::Remarks, kRemarks))
         return false;
 
     return runOperation(
@@ -608,7 +706,8 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
                 }
             }
 
-            SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT, STATUS from CHEQUES where CHEQUE_ID = :ChequeID"));
+            SQLQuery->setSql(
+                QStringLiteral("select CHEQUE_ID_INT, STATUS, BOOKED from CHEQUES where CHEQUE_ID = :ChequeID"));
             SQLQuery->bind(QStringLiteral("ChequeID"), Cheque_ID);
             SQLQuery->open();
             if (SQLQuery->isEmpty()) {
@@ -616,12 +715,16 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
                 return false;
             }
             const int chequeIdInt = SQLQuery->value(QStringLiteral("CHEQUE_ID_INT")).toInt();
-            const bool wasRealized = SQLQuery->value(QStringLiteral("STATUS")).toInt() == 2;
+            // Realized once is booked for good: a cheque set back to another
+            // status and realized again books nothing more.
+            const bool booked = SQLQuery->value(QStringLiteral("STATUS")).toInt() == 2
+                                || SQLQuery->value(QStringLiteral("BOOKED")).toInt() == 1;
+            const bool booksNow = !booked && Status == 2;
 
             SQLQuery->setSql(QStringLiteral(
                 "update CHEQUES set DEPOSIT_DATE = :DepositDate, RECEIVED_DATE = :ReceivedDate, AMOUNT = :Amount, "
-                "CHEQUE_ID = :NewChequeID, REMARKS = :Remarks, DEB_CRE_ID = :DebCreID, STATUS = :Status "
-                "where CHEQUE_ID_INT = :ChequeIdInt"));
+                "CHEQUE_ID = :NewChequeID, REMARKS = :Remarks, DEB_CRE_ID = :DebCreID, STATUS = :Status, "
+                "BOOKED = :Booked where CHEQUE_ID_INT = :ChequeIdInt"));
             bindDate(QStringLiteral("DepositDate"), Deposit_Date);
             bindDate(QStringLiteral("ReceivedDate"), Received_Date);
             SQLQuery->bind(QStringLiteral("Amount"), Amount);
@@ -629,11 +732,11 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
             SQLQuery->bind(QStringLiteral("Remarks"), Remarks.isNull() ? QStringLiteral("") : Remarks);
             SQLQuery->bind(QStringLiteral("DebCreID"), Deb_Cre_ID);
             SQLQuery->bind(QStringLiteral("Status"), Status);
+            SQLQuery->bind(QStringLiteral("Booked"), booked || booksNow ? 1 : 0);
             SQLQuery->bind(QStringLiteral("ChequeIdInt"), chequeIdInt);
             SQLQuery->exec();
 
-            // Booked once, on the first change to realized.
-            if (!wasRealized && Status == 2)
+            if (booksNow)
                 return postDebCrePayment(Deb_Cre_ID, Acc_ID, Realized_Date, Amount, QStringLiteral(""));
             return true;
         },

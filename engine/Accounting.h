@@ -9,6 +9,20 @@
 #include <functional>
 #include <memory>
 
+// The ids of the four mandatory accounts, -1 for one that is missing.
+struct TMandatoryAccounts
+{
+    int CashBook = -1;
+    int PettyCash = -1;
+    int Debtors = -1;
+    int Creditors = -1;
+};
+
+// Finds the mandatory accounts by name, as the engine does when it is
+// created: trimmed, any letter case, the last match winning. Runs on `q`.
+// Throws DbError.
+TMandatoryAccounts ReadMandatoryAccounts(Query &q);
+
 // The accounting engine: every change that makes up the books goes through
 // it. Each operation returns true on success; on false LastAccountingError
 // says why (also shown in the status bar). Nothing escapes as an exception.
@@ -56,7 +70,10 @@ public:
 private:
     bool runOperation(const std::function<bool()> &body, bool postsDataChanged);
     bool validAmount(double Amount);
+    bool validNumber(double Value);
     bool validDate(TDateTime Date);
+    bool fitsColumn(const QString &Text, int Length, const QString &What);
+    void ensureChequeBookedColumn();
     void bindDate(const QString &name, TDateTime Date);
     bool postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
                              int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat);

@@ -313,6 +313,26 @@ private slots:
         QCOMPARE(b.events.statusText, 2);
     }
 
+    // An unexpected failure shows the plain message, while the record keeps
+    // the database's own text; the next refusal of the input clears it.
+    void unexpectedFailureKeepsTheDatabaseText()
+    {
+        EngineBook b;
+        TAccounting &e = b.e();
+        b.exec("drop table VAT_DATA");
+        const int accounts = b.count("ACCOUNTS");
+        QVERIFY(!e.AddAccount("Sales Tax", 4, 0, 0, 15));
+        QCOMPARE(e.LastAccountingError.ErrorTitle, QStringLiteral("Something Wrong"));
+        QCOMPARE(e.LastAccountingError.ErrorMessage, QStringLiteral("We are unable to perform the last action."));
+        QVERIFY2(e.LastAccountingError.DatabaseMessage.contains("VAT_DATA"),
+                 qPrintable(e.LastAccountingError.DatabaseMessage));
+        QCOMPARE(b.count("ACCOUNTS"), accounts);
+
+        QVERIFY(!e.AddAccount("Cash Book", 3, 0, 0, 0));
+        QCOMPARE(e.LastAccountingError.ErrorMessage, QStringLiteral("This Account is already Exist."));
+        QVERIFY(e.LastAccountingError.DatabaseMessage.isEmpty());
+    }
+
     void rejectedInputKeepsTheDebtorFlag()
     {
         EngineBook b;
@@ -484,7 +504,7 @@ private slots:
 
         EngineBook b;
         TAccounting &e = b.e();
-        e.LastAccountingError = {"Earlier", "Earlier failure."};
+        e.LastAccountingError = {"Earlier", "Earlier failure.", {}};
         const int before = b.count("CATEGORY_TYPES");
         QCOMPARE(e.DeleteCategoryType(text), ok);
         QCOMPARE(b.count("CATEGORY_TYPES"), before - (ok ? 1 : 0));

@@ -1,5 +1,9 @@
 #include "EngineFixture.h"
 
+#include "Deployment.h"
+
+#include <limits>
+
 namespace {
 
 TDateTime at(int y, int m, int d) { return DateTimeFromQDate(QDate(y, m, d)); }
@@ -242,6 +246,188 @@ private slots:
         QCOMPARE(q.text("REMARKS"), QStringLiteral("note"));
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 6);
+    }
+
+    // Realized, set back to pending and realized again, a cheque is still
+    // booked once. A book made before cheques remembered their booking gets
+    // the column when the engine opens it; a cheque realized in it is known
+    // by its status until that changes.
+    void chequeIsBookedOnce_data()
+    {
+        QTest::addColumn<bool>("olderBook");
+        QTest::addColumn<bool>("realizedInOlderBook");
+        QTest::newRow("realized, pending, realized") << false << false;
+        QTest::newRow("book made before, walked from on hand") << true << false;
+        QTest::newRow("book made before, cheque realized in it") << true << true;
+    }
+
+    void chequeIsBookedOnce()
+    {
+        QFETCH(bool, olderBook);
+        QFETCH(bool, realizedInOlderBook);
+        EngineBook b(false, [&](TestBook &files) {
+            if (!olderBook)
+                return;
+            DbConnection db;
+            db.setDatabase(files.path("Database.FDB"));
+            db.setPassword(ReadDeployment(files.folder()).DatabasePassword);
+            Query q(db);
+            q.setSql("alter table CHEQUES drop BOOKED");
+            q.exec();
+        });
+        QCOMPARE(b.count("RDB$RELATION_FIELDS", "RDB$RELATION_NAME = 'CHEQUES' and RDB$FIELD_NAME = 'BOOKED'"), 1);
+        DebtBook d(b);
+        TAccounting &e = b.e();
+        auto update = [&](int status) {
+            return e.Update_Cheque(at(2024, 2, 1), at(2024, 1, 20), at(2024, 3, 20), 200, "D-1", "D-1", "", d.dora,
+                                   status, d.bank);
+        };
+        const int journals = b.count("JOURNAL");
+        const double debtors = b.balance(DebtorsAccID);
+
+        QVERIFY(update(2));
+        if (realizedInOlderBook)
+            b.exec("update CHEQUES set BOOKED = 0 where CHEQUE_ID = 'D-1'");
+        QVERIFY(update(4));
+        QVERIFY2(update(2), qPrintable(e.LastAccountingError.ErrorMessage));
+        QVERIFY(update(1));
+        QVERIFY(update(2));
+
+        QCOMPARE(b.count("JOURNAL"), journals + 1);
+        QCOMPARE(b.count("DEB_CRE_TRANSACTIONS"), 1);
+        QCOMPARE(b.balance(DebtorsAccID), debtors + 200);
+        QCOMPARE(b.balance(d.bank), 200.0);
+        QCOMPARE(b.scalar("select BALANCE from DEBTORS_AND_CREDITORS where NAME = 'Dora'").toDouble(), 300.0);
+        QCOMPARE(b.scalar("select STATUS from CHEQUES where CHEQUE_ID = 'D-1'").toInt(), 2);
+    }
+
+    // Amounts and balances that are not numbers are refused with the texts
+    // of bad amounts, and nothing is written.
+    void numbersThatAreNotNumbersAreRefused_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<double>("value");
+        QTest::newRow("account balance NaN") << "account balance" << nan;
+        QTest::newRow("account balance infinite") << "account balance" << inf;
+        QTest::newRow("account balance minus infinite") << "account balance" << -inf;
+        QTest::newRow("tax rate NaN") << "tax rate" << nan;
+        QTest::newRow("tax rate infinite") << "tax rate" << inf;
+        QTest::newRow("cheque of 0") << "cheque" << 0.0;
+        QTest::newRow("cheque of -5") << "cheque" << -5.0;
+        QTest::newRow("cheque NaN") << "cheque" << nan;
+        QTest::newRow("cheque infinite") << "cheque" << inf;
+        QTest::newRow("income infinite") << "income" << inf;
+        QTest::newRow("debtor raised to infinity") << "raise" << inf;
+    }
+
+    void numbersThatAreNotNumbersAreRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(double, value);
+        EngineBook b;
+        DebtBook d(b);
+        TAccounting &e = b.e();
+        const QString before = b.snapshot();
+
+        bool ok = true;
+        if (operation == "account balance")
+            ok = e.AddAccount("Till", 3, 0, value, 0);
+        else if (operation == "tax rate")
+            ok = e.AddAccount("Odd Tax", 4, 0, 0, value);
+        else if (operation == "cheque")
+            ok = e.Add_Pending_Cheque(at(2024, 3, 1), at(2024, 3, 1), value, "D-9", "", d.dora);
+        else if (operation == "income")
+            ok = e.PostIncome(d.bank, 1, 1, 0, 0, value, at(2024, 3, 1), "", false);
+        else
+            ok = e.Update_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), value, 1, d.bank,
+                                             true);
+        QVERIFY(!ok);
+        QCOMPARE(e.LastAccountingError.ErrorTitle, QStringLiteral("Data Validation"));
+        QCOMPARE(e.LastAccountingError.ErrorMessage, QStringLiteral("Enter a Valid Amount."));
+        QVERIFY(!e.UpdatingDebCreBalance);
+        QCOMPARE(b.snapshot(), before);
+        b.events.flush();
+        QCOMPARE(b.events.dataChanged, 0);
+    }
+
+    // Text longer than its column is refused with a message that names the
+    // limit; text at the limit is stored whole, counted in characters.
+    void textsLongerThanTheirColumnAreRefused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: stored
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("account name of 101") << "account" << QString(101, 'a')
+                                             << "The account name can be at most 100 characters long.";
+        QTest::newRow("account name of 100 characters beyond 16 bits") << "account" << clef.repeated(100) << "";
+        QTest::newRow("category name of 101") << "category" << QString(101, 'c')
+                                              << "The category name can be at most 100 characters long.";
+        QTest::newRow("category type of 101") << "category type" << QString(101, 't')
+                                              << "The category type name can be at most 100 characters long.";
+        QTest::newRow("invoice number of 101") << "income" << QString(101, 'i')
+                                               << "The invoice number can be at most 100 characters long.";
+        QTest::newRow("debtor name of 201") << "debtor" << QString(201, 'd')
+                                            << "The name can be at most 200 characters long.";
+        QTest::newRow("debtor name of 200") << "debtor" << QString(200, 'd') << "";
+        QTest::newRow("cheque number of 101") << "cheque" << QString(101, 'n')
+                                              << "The cheque number can be at most 100 characters long.";
+        QTest::newRow("remarks of 2001") << "remarks" << QString(2001, 'r')
+                                         << "The remarks can be at most 2000 characters long.";
+        QTest::newRow("remarks of 2000") << "remarks" << QString(2000, 'r') << "";
+        QTest::newRow("new cheque number of 101") << "new cheque number" << QString(101, 'n')
+                                                  << "The cheque number can be at most 100 characters long.";
+    }
+
+    void textsLongerThanTheirColumnAreRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        EngineBook b;
+        DebtBook d(b);
+        TAccounting &e = b.e();
+        const QString before = b.snapshot();
+
+        bool ok = false;
+        QString stored;
+        if (operation == "account") {
+            ok = e.AddAccount(text, 2, 0, 0, 0);
+            stored = "select ACC_NAME from ACCOUNTS where ACC_NAME = :T";
+        } else if (operation == "category") {
+            ok = e.AddCategory(text, 1, 1);
+            stored = "select CATEGORY_TEXT from CATEGORIES where CATEGORY_TEXT = :T";
+        } else if (operation == "category type") {
+            ok = e.AddNewCategoryType(text, "");
+            stored = "select TEXT from CATEGORY_TYPES where TEXT = :T";
+        } else if (operation == "income") {
+            ok = e.PostIncome(d.bank, 1, 1, 0, 0, 10, at(2024, 3, 1), text, false);
+            stored = "select INVOICE_NO from JOURNAL where INVOICE_NO = :T";
+        } else if (operation == "debtor") {
+            ok = e.Add_Debtor_or_Creditor(text, at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 10, 1, d.bank, true);
+            stored = "select NAME from DEBTORS_AND_CREDITORS where NAME = :T";
+        } else if (operation == "cheque") {
+            ok = e.Add_Pending_Cheque(at(2024, 3, 1), at(2024, 3, 1), 10, text, "", d.dora);
+            stored = "select CHEQUE_ID from CHEQUES where CHEQUE_ID = :T";
+        } else if (operation == "remarks") {
+            ok = e.Add_Pending_Cheque(at(2024, 3, 1), at(2024, 3, 1), 10, "D-9", text, d.dora);
+            stored = "select REMARKS from CHEQUES where REMARKS = :T";
+        } else {
+            ok = e.Update_Cheque(at(2024, 2, 1), at(2024, 1, 20), at(2024, 3, 1), 200, "D-1", text, "", d.dora, 1,
+                                 d.bank);
+        }
+
+        if (message.isEmpty()) {
+            QVERIFY2(ok, qPrintable(e.LastAccountingError.ErrorMessage));
+            QCOMPARE(b.scalar(stored, {{"T", text}}).toString(), text);
+            return;
+        }
+        QVERIFY(!ok);
+        QCOMPARE(e.LastAccountingError.ErrorTitle, QStringLiteral("Data Validation"));
+        QCOMPARE(e.LastAccountingError.ErrorMessage, message);
+        QCOMPARE(b.snapshot(), before);
     }
 };
 
