@@ -9,6 +9,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+
+#include <unistd.h>
 
 class TestDb : public QObject
 {
@@ -191,6 +194,44 @@ private slots:
         open.data->SQLConnection.close();
         QCOMPARE(open.count("JOURNAL"), 2);
         QCOMPARE(open.balance(CashBookAccID), 40.0);
+    }
+
+    // An unwritable home (here its cache folder is a file) must not stop the
+    // embedded engine: its lock folder falls back to a private one in the
+    // temporary folder.
+    void lockFolderFallsBackWhenTheCacheCannotBeUsed()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/cache-is-a-file";
+        QFile blocker(file);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString temp = dir.path() + "/tmp";
+        QVERIFY(QDir().mkpath(temp));
+        const QString fallback = temp + QStringLiteral("/quorbel-%1/firebird-lock").arg(::geteuid());
+
+        QCOMPARE(FirebirdLockFolderFor(dir.path() + "/cache", temp), dir.path() + "/cache/quorbel/firebird-lock");
+        QCOMPARE(FirebirdLockFolderFor(file, temp), fallback);
+        QCOMPARE(FirebirdLockFolderFor(QString(), temp), fallback);
+        if (::geteuid() == 0) {
+            // Made by someone else in a shared folder: not used.
+            const QString shared = dir.path() + "/shared";
+            QVERIFY(QDir().mkpath(shared + "/quorbel-0"));
+            QCOMPARE(::chown(QFile::encodeName(shared + "/quorbel-0").constData(), 65534, 65534), 0);
+            QVERIFY(FirebirdLockFolderFor(file, shared).isEmpty());
+        }
+
+        QProcess makedb;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("FIREBIRD_LOCK");
+        env.insert("XDG_CACHE_HOME", file);
+        env.insert("TMPDIR", temp);
+        makedb.setProcessEnvironment(env);
+        makedb.start(QStringLiteral(QUORBEL_MAKEDB_TOOL), {dir.path() + "/books"});
+        QVERIFY(makedb.waitForFinished(60000));
+        QVERIFY2(makedb.exitCode() == 0, makedb.readAllStandardError().constData());
+        QVERIFY(QFile::exists(dir.path() + "/books/Database.FDB"));
+        QVERIFY(QFileInfo(fallback).isDir());
     }
 
     void blobsRoundTripWhole()

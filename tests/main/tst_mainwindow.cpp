@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "SettingsFile.h"
 #include "Startup.h"
+#include "TerminationSignals.h"
 #include "TestSupport.h"
 #include "ToggleSwitch.h"
 #include "WindowForms.h"
@@ -21,6 +22,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 const QString kMain = QStringLiteral("UMainForm");
 }
@@ -29,7 +32,17 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TerminationSignals> m_termination;
+
 private slots:
+    // Made before any book is opened, as the program makes it.
+    void initTestCase()
+    {
+        m_termination = std::make_unique<TerminationSignals>();
+        connect(m_termination.get(), &TerminationSignals::terminationRequested, &CloseOnTermination);
+    }
+    void cleanupTestCase() { m_termination.reset(); }
+
     void init() { FileSwapWaitMs = 1; }
 
     void firstShowLogsInAndTitlesTheWindow()
@@ -127,6 +140,31 @@ private slots:
         QCOMPARE(saved.readInteger(kMain, "MainFormWidth", 0), 900);
         QCOMPARE(saved.readInteger(kMain, "MainFormHeight", 0), 600);
         QVERIFY(!saved.readBool(kMain, "AskTOChangeApp", true));
+    }
+
+    // Logout and shutdown send SIGTERM: the program saves and closes as from
+    // its close box, asks nothing, and the engine is not stopped under it.
+    void terminationSignalsCloseWithoutAsking_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void terminationSignalsCloseWithoutAsking()
+    {
+        QFETCH(int, signal);
+        Program program;
+        SettingsFile->writeBool(kMain, "AutoUpdate", false);
+        frmMain->resize(900, 600);
+        QVERIFY(frmMain->isVisible());
+        program.messages.clear();
+        ::raise(signal);
+        QTRY_VERIFY(!frmMain->isVisible());
+        QVERIFY(program.messages.messages.isEmpty());
+        TSettingsFile saved(SettingsFilePath);
+        QCOMPARE(saved.readInteger(kMain, "MainFormWidth", 0), 900);
+        QTest::qWait(200); // the engine's own shutdown thread would act now
+        QCOMPARE(program.opened.count("ACCOUNTS"), 4);
     }
 
     void cancelledLoginSavesNothing()

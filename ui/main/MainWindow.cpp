@@ -706,9 +706,15 @@ void TfrmMain::tbRestoreClick()
     }
 }
 
+void TfrmMain::CloseWithoutAsking()
+{
+    m_withoutAsking = true;
+    close();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
+    if (!m_withoutAsking && !FormCloseQuery()) {
         event->ignore();
         return;
     }
@@ -728,7 +734,7 @@ void TfrmMain::FormClose()
 {
     if (!userLoggedIn())
         return;
-    if (SettingsFile->readBool(kMain, QStringLiteral("AskTOChangeApp"), true)) {
+    if (!m_withoutAsking && SettingsFile->readBool(kMain, QStringLiteral("AskTOChangeApp"), true)) {
         frmAskToChangeApp->exec();
         SettingsFile->writeBool(kMain, QStringLiteral("AskTOChangeApp"), !frmAskToChangeApp->chDoNotShow->isChecked());
     }

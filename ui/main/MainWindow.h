@@ -105,6 +105,10 @@ public slots:
     void ApplicationEventsMinimize();
     void TrayIconDblClick();
 
+    // Closes as the window's close box does (settings saved, the books
+    // closed), but asks nothing: the desktop is ending the program.
+    void CloseWithoutAsking();
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -121,8 +125,7 @@ private:
     void runTrayDebCre(bool debtors, QToolButton *button);
     bool userLoggedIn() const;
 
-    bool m_firstShowDone = false;
-    bool m_closing = false;
+    bool m_withoutAsking = false;
 };
 
 extern TfrmMain *frmMain;

@@ -10,6 +10,7 @@
 #include "SingleInstance.h"
 #include "SettingsFile.h"
 #include "Splash.h"
+#include "TerminationSignals.h"
 #include "UserStore.h"
 
 #include <QApplication>
@@ -112,6 +113,9 @@ int RunApplication(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorbel"));
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
 
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &CloseOnTermination);
+
     std::unique_ptr<QLockFile> lock;
     QString lockError;
     switch (TakeSingleInstanceLock(lock, lockError)) {
@@ -128,6 +132,8 @@ int RunApplication(int argc, char *argv[])
     FinishStagedRestores();
     RemoveMaintenanceTool();
     ChooseDatabase();
+    if (termination.received())
+        return 0;
     if (!DatabaseFileExists()) {
         ShowError(QStringLiteral("Database file Not Exists."));
         return 1;
@@ -154,8 +160,13 @@ int RunApplication(int argc, char *argv[])
     CreateForms();
     frmSplash->show();
     frmSplash->ChangeStatus(QStringLiteral("Loading..."));
-    ShowMainForm();
-    const int result = QApplication::exec();
+    int result = 0;
+    // A termination met while the splash or the login ran its events has
+    // closed the window already; the loop would then wait for nothing.
+    if (!termination.received())
+        ShowMainForm();
+    if (!termination.received())
+        result = QApplication::exec();
 
     DestroyForms();
     Accounting = nullptr;

@@ -103,6 +103,18 @@ void ShowMainForm()
     frmMain->show();
 }
 
+void CloseOnTermination()
+{
+    // Open dialogs and message boxes go as by Escape: nothing they hold is
+    // saved, and the code that opened them carries on to its end.
+    for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
+        QApplication::activeModalWidget()->close();
+    if (frmMain)
+        frmMain->CloseWithoutAsking();
+    else
+        QApplication::quit();
+}
+
 bool ExecForm(Form form)
 {
     QDialog *dialog = dialogs().value(form);

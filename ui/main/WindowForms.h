@@ -27,6 +27,9 @@ enum class Form {
 void CreateForms();
 void DestroyForms();
 void ShowMainForm();
+// Ends the program as the desktop asks: the main window closes without a
+// question, or, before it exists, the program just stops.
+void CloseOnTermination();
 
 // Shows a dialog modally; false when it does not exist.
 bool ExecForm(Form form);
