@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +90,7 @@ private slots:
     void balloonOnlyOnTheFirstThreeMinimizes()
     {
         Program program;
+        TfrmMain::TrayAvailable = [] { return true; };
         SettingsFile->writeBool(kMain, "MinimizeToTray", false);
         frmMain->ApplicationEventsMinimize();
         QCOMPARE(SettingsFile->readInteger(kMain, "MinimizeCount", -1), 0);
@@ -95,6 +98,23 @@ private slots:
         for (int i = 0; i < 4; ++i)
             frmMain->ApplicationEventsMinimize();
         QCOMPARE(SettingsFile->readInteger(kMain, "MinimizeCount", -1), 3);
+        QTRY_VERIFY(!frmMain->isVisible());
+        TfrmMain::TrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+    }
+
+    // A desktop without a notification area: minimizing to the tray would
+    // hide the window for good, so it minimizes the ordinary way.
+    void withoutATrayTheWindowMinimizesNormally()
+    {
+        Program program;
+        TfrmMain::TrayAvailable = [] { return false; };
+        frmMain->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QVERIFY(frmMain->isVisible());
+        QVERIFY(frmMain->isMinimized());
+        QCOMPARE(SettingsFile->readInteger(kMain, "MinimizeCount", -1), 0);
+        TfrmMain::TrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     }
 
     void editingTheNameSwitchesTheNameFilterOff()
@@ -165,6 +185,28 @@ private slots:
         QCOMPARE(saved.readInteger(kMain, "MainFormWidth", 0), 900);
         QTest::qWait(200); // the engine's own shutdown thread would act now
         QCOMPARE(program.opened.count("ACCOUNTS"), 4);
+    }
+
+    void aPlaceOffEveryScreenIsBroughtBack_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("left");
+        QTest::newRow("far below and right") << 30000 << 40000;
+        QTest::newRow("far above and left") << -30000 << -40000;
+        QTest::newRow("a screen that has gone to the right") << 100 << 5000;
+    }
+    void aPlaceOffEveryScreenIsBroughtBack()
+    {
+        QFETCH(int, top);
+        QFETCH(int, left);
+        Program program(false);
+        SettingsFile->writeInteger(kMain, "MainFormPosTop", top);
+        SettingsFile->writeInteger(kMain, "MainFormPosLeft", left);
+        program.show();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = frmMain->frameGeometry();
+        QVERIFY2(area.contains(QPoint(frame.center().x(), frame.top() + 10)),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 
     void cancelledLoginSavesNothing()

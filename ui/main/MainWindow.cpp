@@ -24,11 +24,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -105,6 +107,24 @@ QIcon trayPicture()
     p.drawEllipse(QRectF(8, 7, 15, 15));
     p.drawLine(QPointF(19, 19), QPointF(25, 26));
     return QIcon(pixmap);
+}
+
+// A damaged or stale position, or a screen that has gone, must not leave the
+// window where no one can reach it: its title bar has to lie on a screen.
+void keepOnAvailableScreen(QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QPoint titleBar(frame.center().x(), frame.top() + 10);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        if (screen->availableGeometry().contains(titleBar))
+            return;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    const QRect area = primary->availableGeometry();
+    window->resize(window->size().boundedTo(area.size()));
+    window->move(area.topLeft());
 }
 
 // Names the open book in the backup and restore messages.
@@ -494,6 +514,7 @@ void TfrmMain::FormShow()
             move(left, y());
         resize(SettingsFile->readInteger(kMain, QStringLiteral("MainFormWidth"), 1024),
                SettingsFile->readInteger(kMain, QStringLiteral("MainFormHeight"), 575));
+        keepOnAvailableScreen(this);
         if (frmSplash) {
             frmSplash->ChangeStatus(QStringLiteral("Started..."));
             frmSplash->hide();
@@ -625,7 +646,9 @@ void TfrmMain::changeEvent(QEvent *event)
 
 void TfrmMain::ApplicationEventsMinimize()
 {
-    if (!SettingsFile->readBool(kMain, QStringLiteral("MinimizeToTray"), true))
+    // Without a notification area a hidden window could never be shown
+    // again, and the single-instance lock would refuse a new start.
+    if (!SettingsFile->readBool(kMain, QStringLiteral("MinimizeToTray"), true) || !TrayAvailable())
         return;
     // Hiding from inside the state change confuses some window managers.
     QTimer::singleShot(0, this, [this] {

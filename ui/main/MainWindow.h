@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 
 class QCheckBox;
 class QDateEdit;
@@ -27,6 +28,11 @@ class TfrmMain : public QMainWindow
 public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
+
+    // Whether the desktop has a notification area to minimize into; tests
+    // stand in for the desktop here.
+    using TrayCheck = bool (*)();
+    static inline TrayCheck TrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
 
     TframeTransSmry *frameTransSmry;
     TframeWidgets *frameWidgets;
