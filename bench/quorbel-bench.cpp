@@ -445,6 +445,7 @@ void Harness::measureReports()
     // bound to the period, prepared and written to PDF.
     using Build = std::function<std::unique_ptr<TReport>(const QDate &, const QDate &)>;
     const TTransSmryFilter everything{{}, {}, ShownAccountIds(db), AllCategoryIds(db), AllCategoryTypeIds(db), {}};
+    const TLoanAccounts loans{DebtorsAccID, CreditorsAccID};
     const struct
     {
         QString name;
@@ -472,8 +473,9 @@ void Harness::measureReports()
         {QStringLiteral("incomings and expenses by account"), true,
          [&](const QDate &from, const QDate &to) {
              auto r = IncExpCompByAccReport();
-             r->setDataSet(QStringLiteral("DSAccIncomings"), IncExpByAccountQuery(db, 0, from, to, {}, std::nullopt));
-             r->setDataSet(QStringLiteral("DSAccExpenses"), IncExpByAccountQuery(db, 1, from, to, {}, std::nullopt));
+             r->setDataSet(QStringLiteral("DSAccIncomings"), IncExpByAccountQuery(db, 0, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSAccExpenses"), IncExpByAccountQuery(db, 1, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, from, to, {}, loans));
              r->setVariable(QStringLiteral("FromDate"), quoted.arg(from.toString(Qt::ISODate)));
              r->setVariable(QStringLiteral("ToDate"), quoted.arg(to.toString(Qt::ISODate)));
              return r;
@@ -481,8 +483,9 @@ void Harness::measureReports()
         {QStringLiteral("incomings and expenses by category"), true,
          [&](const QDate &from, const QDate &to) {
              auto r = IncExpCompByCatReport();
-             r->setDataSet(QStringLiteral("DSCatIncomings"), IncExpByCategoryQuery(db, 0, from, to, {}, std::nullopt));
-             r->setDataSet(QStringLiteral("DSCatExpenses"), IncExpByCategoryQuery(db, 1, from, to, {}, std::nullopt));
+             r->setDataSet(QStringLiteral("DSCatIncomings"), IncExpByCategoryQuery(db, 0, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSCatExpenses"), IncExpByCategoryQuery(db, 1, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, from, to, {}, loans));
              r->setVariable(QStringLiteral("FromDate"), quoted.arg(from.toString(Qt::ISODate)));
              r->setVariable(QStringLiteral("ToDate"), quoted.arg(to.toString(Qt::ISODate)));
              return r;

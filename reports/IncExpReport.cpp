@@ -1,6 +1,7 @@
 #include "IncExpReport.h"
 
 #include "AppData.h"
+#include "Globals.h"
 #include "Messages.h"
 #include "ReportDialogs.h"
 #include "ReportLayouts.h"
@@ -157,9 +158,13 @@ void TfrmIncExpReport::fillAccounts(QTreeWidget *tree, int accountType)
 {
     tree->clear();
     auto q = AppData->CreateQuery();
+    // The loan accounts are neither incomings nor expenses: not offered.
     q->setSql(QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS "
-                             "where ACC_TYPE = :AccType and (FLAGS = :Active or FLAGS = :Deactivated)"));
+                             "where ACC_TYPE = :AccType and (FLAGS = :Active or FLAGS = :Deactivated) "
+                             "and ACC_ID not in (:Debtors, :Creditors)"));
     q->bind(QStringLiteral("AccType"), accountType);
+    q->bind(QStringLiteral("Debtors"), DebtorsAccID);
+    q->bind(QStringLiteral("Creditors"), CreditorsAccID);
     q->bind(QStringLiteral("Active"), 0);
     q->bind(QStringLiteral("Deactivated"), 1);
     q->open();
@@ -209,6 +214,7 @@ void TfrmIncExpReport::btnShowReportClick()
     const QDate from = clndrFrom->date();
     const QDate to = clndrTo->date();
     const QString user = ChosenUser(coEmployee);
+    const TLoanAccounts loans{DebtorsAccID, CreditorsAccID};
     DbConnection &db = AppData->SQLConnection;
 
     std::unique_ptr<TReport> report;
@@ -219,17 +225,19 @@ void TfrmIncExpReport::btnShowReportClick()
             report->setDataSet(QStringLiteral("DSAccIncomings"), EmptyAccountTotals());
         else
             report->setDataSet(QStringLiteral("DSAccIncomings"),
-                               IncExpByAccountQuery(db, IncomeAccount, from, to, user, partOf(incomings)));
-        report->setDataSet(QStringLiteral("DSAccExpenses"),
-                           IncExpByAccountQuery(db, ExpenseAccount, from, to, user, partOf(chosen(treeExpAccounts))));
+                               IncExpByAccountQuery(db, IncomeAccount, from, to, user, partOf(incomings), loans));
+        report->setDataSet(
+            QStringLiteral("DSAccExpenses"),
+            IncExpByAccountQuery(db, ExpenseAccount, from, to, user, partOf(chosen(treeExpAccounts)), loans));
     } else {
         report = IncExpCompByCatReport();
         const std::optional<QStringList> categories = partOf(chosen(treeCategories));
         report->setDataSet(QStringLiteral("DSCatIncomings"),
-                           IncExpByCategoryQuery(db, IncomeAccount, from, to, user, categories));
+                           IncExpByCategoryQuery(db, IncomeAccount, from, to, user, categories, loans));
         report->setDataSet(QStringLiteral("DSCatExpenses"),
-                           IncExpByCategoryQuery(db, ExpenseAccount, from, to, user, categories));
+                           IncExpByCategoryQuery(db, ExpenseAccount, from, to, user, categories, loans));
     }
+    report->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, from, to, user, loans));
     SetReportPeriod(*report, from, to);
     ShowReport(*report, this);
     accept();

@@ -94,7 +94,7 @@ std::unique_ptr<TReport> incExpReport(const IncExpLayout &l)
 
     const QString incomings = QStringLiteral("SUM(%1.\"%2\")").arg(QLatin1String(l.incomings), QLatin1String(l.totalField));
     const QString expenses = QStringLiteral("SUM(%1.\"%2\")").arg(QLatin1String(l.expenses), QLatin1String(l.totalField));
-    TReportBand &summary = report->addBand(TReportBandKind::ReportSummary, 30);
+    TReportBand &summary = report->addBand(TReportBandKind::ReportSummary, 40);
     const Qt::Alignment label = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment value = Qt::AlignRight | Qt::AlignVCenter;
     summary.addText(QRectF(0, 0, 119.9, 10), QStringLiteral("Total Incomings")).size(20).align(label);
@@ -111,6 +111,12 @@ std::unique_ptr<TReport> incExpReport(const IncExpLayout &l)
         .format(kNumber);
     summary.addRule(120.0, 29.0, 75.9, 0.3);
     summary.addRule(120.0, 29.7, 75.9, 0.3);
+    // Loans are not profit; their net movement keeps the figures reconcilable with the money.
+    summary.addText(QRectF(0, 30, 119.9, 10), QStringLiteral("Loans, Net Money In")).size(20).align(label);
+    summary.addText(QRectF(120.0, 30, 75.9, 10), QStringLiteral("[SUM(DSLoans.\"LoanTotal\")]"))
+        .size(20)
+        .align(value)
+        .format(kNumber);
 
     addPageFooter(*report, Qt::black);
     return report;

@@ -14,9 +14,9 @@
 std::unique_ptr<TReport> AccSmryReport();
 // Dataset TransSmryDS; variables FromDate, ToDate.
 std::unique_ptr<TReport> TransSmryReport();
-// Datasets DSAccIncomings, DSAccExpenses; variables FromDate, ToDate.
+// Datasets DSAccIncomings, DSAccExpenses, DSLoans; variables FromDate, ToDate.
 std::unique_ptr<TReport> IncExpCompByAccReport();
-// Datasets DSCatIncomings, DSCatExpenses; variables FromDate, ToDate.
+// Datasets DSCatIncomings, DSCatExpenses, DSLoans; variables FromDate, ToDate.
 std::unique_ptr<TReport> IncExpCompByCatReport();
 
 // Sets the variables FromDate and ToDate to the period's dates.

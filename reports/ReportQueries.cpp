@@ -37,13 +37,15 @@ void bindUser(Query &q, const QString &userName)
 // the account type, the user and the id list when there is one.
 std::unique_ptr<Query> incExpQuery(DbConnection &db, const QString &sql, int accountType, const QDate &from,
                                    const QDate &to, const QString &userName, const QString &idPrefix,
-                                   const std::optional<QStringList> &ids)
+                                   const std::optional<QStringList> &ids, const TLoanAccounts &loans)
 {
     auto q = std::make_unique<Query>(db);
     q->setSql(sql);
     q->bind(QStringLiteral("FromDate"), from);
     q->bind(QStringLiteral("ToDate"), to);
     q->bind(QStringLiteral("AccType"), accountType);
+    q->bind(QStringLiteral("Debtors"), loans.Debtors);
+    q->bind(QStringLiteral("Creditors"), loans.Creditors);
     bindUser(*q, userName);
     if (ids)
         BindIdList(*q, idPrefix, *ids);
@@ -123,8 +125,11 @@ void AddCategoryTypeIcons(DbConnection &db, RowSet &rows)
 }
 
 std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
-                                            const QString &userName, const std::optional<QStringList> &accountIds)
+                                            const QString &userName, const std::optional<QStringList> &accountIds,
+                                            const TLoanAccounts &loans)
 {
+    // Every entry on a loan account has its other side on a bank or cash
+    // account, so leaving the loan accounts out leaves their entries out.
     QString sql;
     if (userName.isEmpty()) {
         // Every user's entries: the stored day totals hold the sums, one row
@@ -132,7 +137,8 @@ std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, c
         sql = QStringLiteral(
             "select abs((select sum(T.TOTAL) from ACC_DAY_TOTALS T where T.ACC_ID = A.ACC_ID "
             "and T.TOTAL_DATE between :FromDate and :ToDate)) as \"AccTotalValue\", "
-            "trim(A.ACC_NAME) as \"AccName\" from ACCOUNTS A where A.ACC_TYPE = :AccType");
+            "trim(A.ACC_NAME) as \"AccName\" from ACCOUNTS A where A.ACC_TYPE = :AccType "
+            "and A.ACC_ID not in (:Debtors, :Creditors)");
     } else {
         // One user's entries: the period's postings are summed per account
         // once, before any account is read (joining the accounts to a
@@ -147,11 +153,12 @@ std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, c
             "where J.JOURNAL_DATE between :FromDate and :ToDate and J.USERNAME = :UserName group by P.ACC_ID "
             "union all select ACC_ID, null from ACCOUNTS where ACC_TYPE = :AccType) X "
             "group by X.ACC_ID) G "
-            "left join ACCOUNTS A on A.ACC_ID = G.ACC_ID where A.ACC_TYPE = :AccType");
+            "left join ACCOUNTS A on A.ACC_ID = G.ACC_ID where A.ACC_TYPE = :AccType "
+            "and A.ACC_ID not in (:Debtors, :Creditors)");
     }
     if (accountIds)
         sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("A.ACC_ID"), QStringLiteral("Acc"), accountIds->size());
-    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Acc"), accountIds);
+    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Acc"), accountIds, loans);
 }
 
 RowSet EmptyAccountTotals()
@@ -162,7 +169,8 @@ RowSet EmptyAccountTotals()
 }
 
 std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
-                                             const QString &userName, const std::optional<QStringList> &categoryIds)
+                                             const QString &userName, const std::optional<QStringList> &categoryIds,
+                                             const TLoanAccounts &loans)
 {
     // The period's postings are summed per account and category once (S).
     // An account of the kind without postings in the period still counts:
@@ -178,14 +186,37 @@ std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, 
         "where J.JOURNAL_DATE between :FromDate and :ToDate%1 group by P.ACC_ID, J.CATEGORY_ID "
         "union all select ACC_ID, null, null, 0 from ACCOUNTS where ACC_TYPE = :AccType) U) W "
         "left join ACCOUNTS A on A.ACC_ID = W.ACC_ID "
-        "where A.ACC_TYPE = :AccType and (W.N = 1 or W.K = 0) "
+        "where A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) and (W.N = 1 or W.K = 0) "
         "group by W.CATEGORY_ID) G "
         "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
                       .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
     if (categoryIds)
         sql += QStringLiteral(" where ")
                + IdListCondition(QStringLiteral("G.CATEGORY_ID"), QStringLiteral("Cat"), categoryIds->size());
-    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Cat"), categoryIds);
+    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Cat"), categoryIds, loans);
+}
+
+std::unique_ptr<Query> IncExpLoansQuery(DbConnection &db, const QDate &from, const QDate &to, const QString &userName,
+                                        const TLoanAccounts &loans)
+{
+    // A loan account's postings are the reverse of the money's way through
+    // the bank or cash side. "0 -" keeps an even period from showing -0.00.
+    const QString sql =
+        userName.isEmpty()
+            ? QStringLiteral("select coalesce(0 - sum(T.TOTAL), 0) as \"LoanTotal\" from ACC_DAY_TOTALS T "
+                             "where T.ACC_ID in (:Debtors, :Creditors) and T.TOTAL_DATE between :FromDate and :ToDate")
+            : QStringLiteral("select coalesce(0 - sum(P.AMOUNT), 0) as \"LoanTotal\" from JOURNAL J "
+                             "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+                             "where J.JOURNAL_DATE between :FromDate and :ToDate and J.USERNAME = :UserName "
+                             "and P.ACC_ID in (:Debtors, :Creditors)");
+    auto q = std::make_unique<Query>(db);
+    q->setSql(sql);
+    q->bind(QStringLiteral("FromDate"), from);
+    q->bind(QStringLiteral("ToDate"), to);
+    q->bind(QStringLiteral("Debtors"), loans.Debtors);
+    q->bind(QStringLiteral("Creditors"), loans.Creditors);
+    bindUser(*q, userName);
+    return q;
 }
 
 QStringList AllCategoryIds(DbConnection &db)

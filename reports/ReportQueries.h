@@ -36,17 +36,36 @@ std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &
 // and shared by every row of that type. Throws DbError.
 void AddCategoryTypeIcons(DbConnection &db, RowSet &rows);
 
+// "Debtors" and "Creditors" (DebtorsAccID, CreditorsAccID). Money lent,
+// borrowed and repaid moves between them and a bank or cash account: it is
+// neither an incoming nor an expense, so the incomings and expenses leave
+// their entries out and show the money's net movement on a line of its own.
+struct TLoanAccounts
+{
+    int Debtors = -1;
+    int Creditors = -1;
+};
+
 // DSAccIncomings / DSAccExpenses: AccTotalValue, AccName per account of the
-// type; without `accountIds` every account of the type.
+// type but the loan accounts; without `accountIds` every such account.
 std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
-                                            const QString &userName, const std::optional<QStringList> &accountIds);
+                                            const QString &userName, const std::optional<QStringList> &accountIds,
+                                            const TLoanAccounts &loans);
 // The same columns with no row, for a list where no account qualifies.
 RowSet EmptyAccountTotals();
 
 // DSCatIncomings / DSCatExpenses: CatTotal, CategoryName per category of
-// the postings on accounts of the type; without `categoryIds` every group.
+// the postings on accounts of the type but the loan accounts; without
+// `categoryIds` every group.
 std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
-                                             const QString &userName, const std::optional<QStringList> &categoryIds);
+                                             const QString &userName, const std::optional<QStringList> &categoryIds,
+                                             const TLoanAccounts &loans);
+
+// DSLoans: one row, LoanTotal, the money that came in through the loan
+// accounts in the period less the money that went out through them
+// (borrowed and repaid by debtors, less lent and repaid to creditors).
+std::unique_ptr<Query> IncExpLoansQuery(DbConnection &db, const QDate &from, const QDate &to, const QString &userName,
+                                        const TLoanAccounts &loans);
 
 // The choices the dialogs start from, each id trimmed, in database order.
 QStringList AllCategoryIds(DbConnection &db);

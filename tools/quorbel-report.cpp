@@ -4,6 +4,7 @@
 // Usage: quorbel-report --report KIND --output FILE.pdf [options]
 //   KIND  accounts | transactions | incexp-accounts | incexp-categories
 
+#include "Accounting.h"
 #include "Db.h"
 #include "Deployment.h"
 #include "Globals.h"
@@ -121,14 +122,25 @@ std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
         }
         report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
                            [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
-    } else if (o.kind == u"incexp-accounts") {
-        report = IncExpCompByAccReport();
-        report->setDataSet(QStringLiteral("DSAccIncomings"), IncExpByAccountQuery(db, 0, o.from, o.to, o.user, std::nullopt));
-        report->setDataSet(QStringLiteral("DSAccExpenses"), IncExpByAccountQuery(db, 1, o.from, o.to, o.user, std::nullopt));
     } else {
-        report = IncExpCompByCatReport();
-        report->setDataSet(QStringLiteral("DSCatIncomings"), IncExpByCategoryQuery(db, 0, o.from, o.to, o.user, std::nullopt));
-        report->setDataSet(QStringLiteral("DSCatExpenses"), IncExpByCategoryQuery(db, 1, o.from, o.to, o.user, std::nullopt));
+        // The loan accounts as the program finds them when it starts.
+        Query find(db);
+        const TMandatoryAccounts mandatory = ReadMandatoryAccounts(find);
+        const TLoanAccounts loans{mandatory.Debtors, mandatory.Creditors};
+        if (o.kind == u"incexp-accounts") {
+            report = IncExpCompByAccReport();
+            report->setDataSet(QStringLiteral("DSAccIncomings"),
+                               IncExpByAccountQuery(db, 0, o.from, o.to, o.user, std::nullopt, loans));
+            report->setDataSet(QStringLiteral("DSAccExpenses"),
+                               IncExpByAccountQuery(db, 1, o.from, o.to, o.user, std::nullopt, loans));
+        } else {
+            report = IncExpCompByCatReport();
+            report->setDataSet(QStringLiteral("DSCatIncomings"),
+                               IncExpByCategoryQuery(db, 0, o.from, o.to, o.user, std::nullopt, loans));
+            report->setDataSet(QStringLiteral("DSCatExpenses"),
+                               IncExpByCategoryQuery(db, 1, o.from, o.to, o.user, std::nullopt, loans));
+        }
+        report->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, o.from, o.to, o.user, loans));
     }
     report->setVariable(QStringLiteral("FromDate"), quotedDate(o.from));
     report->setVariable(QStringLiteral("ToDate"), quotedDate(o.to));

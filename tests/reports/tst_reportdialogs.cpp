@@ -22,8 +22,8 @@
 namespace {
 
 // A small book. Accounts of the template: 1 Cash Book, 2 Petty Cash (cash),
-// 3 Debtors (income), 4 Creditors (expenses). Entries, all today unless
-// said otherwise:
+// 3 Debtors (income), 4 Creditors (expenses); Fees (income) and Wages
+// (expenses) have no entries. Entries, all today unless said otherwise:
 //   INV-1 alice  income 100 Sales -> Cash Book, Office, tax 15 %
 //   INV-2 bob    expense 30 Cash Book -> Rent, Office
 //   INV-3 alice  transfer 50 Cash Book -> Bank, Office
@@ -32,7 +32,7 @@ namespace {
 struct Book : OpenBook
 {
     MessageRecorder messages;
-    int sales = 0, rent = 0, bank = 0, vat = 0, oldSales = 0, safe = 0, odd = 0;
+    int sales = 0, rent = 0, bank = 0, vat = 0, oldSales = 0, safe = 0, odd = 0, fees = 0, wages = 0;
     int office = 0, untyped = 0;
 
     Book()
@@ -48,6 +48,8 @@ struct Book : OpenBook
         exec(QStringLiteral("update ACCOUNTS set ACC_BALANCE = -12.5 where ACC_NAME = 'Safe'"));
         exec(QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) values ('Odd', 7, 0, 0)"));
         odd = accountId(QStringLiteral("Odd"));
+        fees = addAccount(QStringLiteral("Fees"), 0);
+        wages = addAccount(QStringLiteral("Wages"), 1);
         QVERIFY(Accounting->AddCategory(QStringLiteral("Office"), 1, 1));
         office = categoryId(QStringLiteral("Office"));
         exec(QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY) values ('Loose', 1)"));
@@ -190,6 +192,8 @@ private slots:
     void incExpByAccount();
     void incExpByCategory();
     void incExpGroupWithoutCategoryComesFromAccountsWithoutPostings();
+    void incExpLeavesLoansOutOfTheProfit_data();
+    void incExpLeavesLoansOutOfTheProfit();
     // Drops a table of the shared book: keep it last.
     void transSmryDatabaseErrorClosesWithoutPreview();
 
@@ -224,7 +228,8 @@ void TestReportDialogs::accountsReportListsTickedTypes()
 
     const QStringList got = sorted(o.column(QStringLiteral("AccDataDS"), QStringLiteral("ACC_ID")));
     if (expected == u"all") {
-        QCOMPARE(got, ids({1, 2, 3, 4, book.sales, book.rent, book.bank, book.vat, book.oldSales, book.safe, book.odd}));
+        QCOMPARE(got, ids({1, 2, 3, 4, book.sales, book.rent, book.bank, book.vat, book.oldSales, book.safe, book.odd,
+                           book.fees, book.wages}));
         QVERIFY(o.firstPage.contains(QStringLiteral("Unknown")));
     } else if (expected == u"cash") {
         QCOMPARE(got, ids({1, 2, book.safe}));
@@ -236,7 +241,7 @@ void TestReportDialogs::accountsReportListsTickedTypes()
         QVERIFY2(o.firstPage.contains(QStringLiteral("27.00")), qPrintable(o.firstPage.join(u'|')));
         QVERIFY(o.firstPage.contains(QStringLiteral("-12.50")));
     } else {
-        QCOMPARE(got, ids({3, book.sales, book.oldSales, book.vat}));
+        QCOMPARE(got, ids({3, book.sales, book.oldSales, book.vat, book.fees}));
         QVERIFY(o.firstPage.contains(QStringLiteral("Income")));
         QVERIFY(o.firstPage.contains(QStringLiteral("Tax")));
         QVERIFY2(o.firstPage.contains(QStringLiteral("127.00")), qPrintable(o.firstPage.join(u'|')));
@@ -273,7 +278,8 @@ void TestReportDialogs::transSmryShowStepResetsFilters()
     QCOMPARE(dialog.TransSmryToDate->date(), QDate::currentDate());
     QCOMPARE(dialog.coEmployee->currentIndex(), 2); // the user choice stays
     // Hidden accounts are left out of the starting choice.
-    QCOMPARE(sorted(dialog.SelAccounts), ids({1, 2, 3, 4, book.sales, book.rent, book.bank, book.vat, book.odd}));
+    QCOMPARE(sorted(dialog.SelAccounts),
+             ids({1, 2, 3, 4, book.sales, book.rent, book.bank, book.vat, book.odd, book.fees, book.wages}));
     QCOMPARE(dialog.Categories.size(), 3);
     QCOMPARE(dialog.Category_Types.size(), 6);
 }
@@ -420,8 +426,11 @@ void TestReportDialogs::incExpShowStep()
     QCOMPARE(dialog.clndrFrom->date(), QDate::currentDate().addDays(-1));
     QCOMPARE(dialog.clndrTo->date(), QDate::currentDate().addDays(1));
     QCOMPARE(dialog.PageControl->currentWidget(), dialog.tabCompByCat);
-    // Hidden "Old Sales" is not on the list; every row starts chosen.
+    // Hidden "Old Sales" is not on the list, nor are the loan accounts
+    // "Debtors" and "Creditors"; every row starts chosen.
     QCOMPARE(dialog.treeIncAccounts->topLevelItemCount(), 2);
+    QCOMPARE(dialog.treeIncAccounts->findItems(QStringLiteral("Debtors"), Qt::MatchExactly).size(), 0);
+    QCOMPARE(dialog.treeExpAccounts->findItems(QStringLiteral("Creditors"), Qt::MatchExactly).size(), 0);
     QCOMPARE(dialog.treeIncAccounts->selectedItems().size(), 2);
     QCOMPARE(dialog.treeExpAccounts->selectedItems().size(), 2);
     QCOMPARE(dialog.treeCategories->selectedItems().size(), 3);
@@ -433,23 +442,23 @@ void TestReportDialogs::incExpShowStep()
 void TestReportDialogs::incExpByAccount_data()
 {
     QTest::addColumn<QString>("incomings"); // all, none, sales
-    QTest::addColumn<QString>("expenses");  // all, none, creditors
+    QTest::addColumn<QString>("expenses");  // all, none, wages
     QTest::addColumn<QString>("user");
     QTest::addColumn<QStringList>("incomeRows");
     QTest::addColumn<QStringList>("expenseRows");
     QTest::addColumn<QStringList>("summary"); // incomings, expenses, profit
-    const QStringList allIncome{"Debtors=", "Old Sales=", "Sales=127"};
-    const QStringList allExpenses{"Creditors=", "Rent=30"};
+    const QStringList allIncome{"Fees=", "Old Sales=", "Sales=127"};
+    const QStringList allExpenses{"Rent=30", "Wages="};
     QTest::newRow("every row: hidden income account too") << "all" << "all" << QString() << allIncome << allExpenses
                                                          << QStringList{"127.00", "30.00", "97.00"};
     QTest::newRow("no income account: empty, negative profit")
         << "none" << "all" << QString() << QStringList{} << allExpenses << QStringList{"0.00", "30.00", "-30.00"};
     QTest::newRow("no expense account: every expense account")
         << "all" << "none" << QString() << allIncome << allExpenses << QStringList{"127.00", "30.00", "97.00"};
-    QTest::newRow("some accounts") << "sales" << "creditors" << QString() << QStringList{"Sales=127"}
-                                   << QStringList{"Creditors="} << QStringList{"127.00", "0.00", "127.00"};
+    QTest::newRow("some accounts") << "sales" << "wages" << QString() << QStringList{"Sales=127"}
+                                   << QStringList{"Wages="} << QStringList{"127.00", "0.00", "127.00"};
     QTest::newRow("one user") << "all" << "all" << QStringLiteral("bob")
-                              << QStringList{"Debtors=", "Old Sales=", "Sales="} << allExpenses
+                              << QStringList{"Fees=", "Old Sales=", "Sales="} << allExpenses
                               << QStringList{"0.00", "30.00", "-30.00"};
 }
 
@@ -487,8 +496,8 @@ void TestReportDialogs::incExpByAccount()
     const QStringList &page = o.lastPage;
     const qsizetype at = page.indexOf(QStringLiteral("Total Incomings"));
     QVERIFY2(at >= 0, qPrintable(page.join(u'|')));
-    QCOMPARE(page.mid(at, 6), (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit",
-                                           summary[2]}));
+    QCOMPARE(page.mid(at, 8), (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit",
+                                           summary[2], "Loans, Net Money In", "0.00"}));
     QVERIFY(o.firstPage.contains(QStringLiteral("For %1 to %2").arg(isoDate(-1), isoDate(1))));
 }
 
@@ -527,7 +536,8 @@ void TestReportDialogs::incExpGroupWithoutCategoryComesFromAccountsWithoutPostin
     // A day of its own, after every other entry of the book.
     const QDate day = QDate::currentDate().addDays(10);
     const auto categoryTotals = [&] {
-        auto q = IncExpByCategoryQuery(AppData->SQLConnection, 0, day, day, {}, std::nullopt);
+        auto q = IncExpByCategoryQuery(AppData->SQLConnection, 0, day, day, {}, std::nullopt,
+                                       {DebtorsAccID, CreditorsAccID});
         q->open();
         QStringList out;
         for (q->first(); !q->eof(); q->next())
@@ -536,12 +546,96 @@ void TestReportDialogs::incExpGroupWithoutCategoryComesFromAccountsWithoutPostin
     };
     const TDateTime when = DateTimeFromQDate(day);
     QVERIFY(Accounting->PostIncome(CashBookAccID, book.sales, book.office, 0, 0, 10, when, QStringLiteral("D-1"), false));
-    QVERIFY(Accounting->PostIncome(CashBookAccID, DebtorsAccID, book.office, 0, 0, 5, when, QStringLiteral("D-2"), false));
-    // Old Sales has no posting that day.
-    QCOMPARE(categoryTotals(), (QStringList{"=", "Office=15"}));
+    // Old Sales and Fees have no posting that day.
+    QCOMPARE(categoryTotals(), (QStringList{"=", "Office=10"}));
 
     QVERIFY(Accounting->PostIncome(CashBookAccID, book.oldSales, book.untyped, 0, 0, 1, when, QStringLiteral("D-3"), false));
-    QCOMPARE(categoryTotals(), (QStringList{"Loose=1", "Office=15"}));
+    QVERIFY(Accounting->PostIncome(CashBookAccID, book.fees, book.untyped, 0, 0, 2, when, QStringLiteral("D-4"), false));
+    QCOMPARE(categoryTotals(), (QStringList{"Loose=3", "Office=10"}));
+}
+
+void TestReportDialogs::incExpLeavesLoansOutOfTheProfit_data()
+{
+    QTest::addColumn<bool>("byCategory");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("incomeRows");
+    QTest::addColumn<QStringList>("expenseRows");
+    QTest::addColumn<QStringList>("summary"); // incomings, expenses, profit, loans
+    // alice sold 100, lent Dan 40 and got 15 back; bob paid 8 rent,
+    // borrowed 60 from Cleo and paid 25 back.
+    QTest::newRow("by account") << false << QString() << QStringList{"Fees=", "Old Sales=", "Sales=100"}
+                                << QStringList{"Rent=8", "Wages="}
+                                << QStringList{"100.00", "8.00", "92.00", "10.00"};
+    QTest::newRow("by account, alice") << false << QStringLiteral("alice")
+                                       << QStringList{"Fees=", "Old Sales=", "Sales=100"}
+                                       << QStringList{"Rent=", "Wages="}
+                                       << QStringList{"100.00", "0.00", "100.00", "-25.00"};
+    QTest::newRow("by account, bob") << false << QStringLiteral("bob") << QStringList{"Fees=", "Old Sales=", "Sales="}
+                                     << QStringList{"Rent=8", "Wages="}
+                                     << QStringList{"0.00", "8.00", "-8.00", "35.00"};
+    QTest::newRow("by category") << true << QString() << QStringList{"=", "Office=100"} << QStringList{"=", "Office=8"}
+                                 << QStringList{"100.00", "8.00", "92.00", "10.00"};
+    QTest::newRow("by category, bob") << true << QStringLiteral("bob") << QStringList{"="}
+                                      << QStringList{"=", "Office=8"}
+                                      << QStringList{"0.00", "8.00", "-8.00", "35.00"};
+}
+
+// Money lent, borrowed and paid back is neither an incoming nor an expense:
+// the reports leave it out of both lists and the profit, and show its net
+// movement on a line of its own.
+void TestReportDialogs::incExpLeavesLoansOutOfTheProfit()
+{
+    QFETCH(bool, byCategory);
+    QFETCH(QString, user);
+    QFETCH(QStringList, incomeRows);
+    QFETCH(QStringList, expenseRows);
+    QFETCH(QStringList, summary);
+    Book &book = *m_book;
+    // A day of its own, after every other entry of the book.
+    const QDate day = QDate::currentDate().addDays(20);
+    const TDateTime when = DateTimeFromQDate(day);
+    if (book.count(QStringLiteral("DEBTORS_AND_CREDITORS")) == 0) {
+        const auto debCre = [&](const QString &name) {
+            return book.scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N"),
+                               {{"N", name}})
+                .toInt();
+        };
+        LoggedUserName = QStringLiteral("alice");
+        QVERIFY(Accounting->PostIncome(CashBookAccID, book.sales, book.office, 0, 0, 100, when, QStringLiteral("L-1"),
+                                       false));
+        QVERIFY(Accounting->Add_Debtor_or_Creditor(QStringLiteral("Dan"), when, when + 30, when + 20, 40, book.office,
+                                                   CashBookAccID, true));
+        QVERIFY(Accounting->Cre_Deb_Transaction(debCre(QStringLiteral("Dan")), CashBookAccID, when, 15,
+                                                QStringLiteral("L-2")));
+        LoggedUserName = QStringLiteral("bob");
+        QVERIFY(Accounting->PostExpense(book.bank, book.rent, book.office, 1, 0, 8, when, QStringLiteral("L-3"), false));
+        QVERIFY(Accounting->Add_Debtor_or_Creditor(QStringLiteral("Cleo"), when, when + 30, when + 20, 60, book.office,
+                                                   book.bank, false));
+        QVERIFY(Accounting->Cre_Deb_Transaction(debCre(QStringLiteral("Cleo")), book.bank, when, 25,
+                                                QStringLiteral("L-4")));
+        LoggedUserName = QStringLiteral("alice");
+    }
+
+    TfrmIncExpReport dialog;
+    dialog.show();
+    (byCategory ? dialog.rbtnCompCategory : dialog.rbtnCompAccount)->click();
+    dialog.clndrFrom->setDate(day);
+    dialog.clndrTo->setDate(day);
+    dialog.coEmployee->setCurrentIndex(0);
+    if (!user.isEmpty())
+        dialog.coEmployee->setCurrentText(user);
+    const QStringList sets = byCategory ? QStringList{QStringLiteral("DSCatIncomings"), QStringLiteral("DSCatExpenses")}
+                                        : QStringList{QStringLiteral("DSAccIncomings"), QStringLiteral("DSAccExpenses")};
+    const QString name = byCategory ? QStringLiteral("CategoryName") : QStringLiteral("AccName");
+    const QString total = byCategory ? QStringLiteral("CatTotal") : QStringLiteral("AccTotalValue");
+    const Outcome o = pressShowReport(dialog, sets);
+    QVERIFY(o.preview);
+    QCOMPARE(totals(o, sets[0], name, total), incomeRows);
+    QCOMPARE(totals(o, sets[1], name, total), expenseRows);
+    const qsizetype at = o.lastPage.indexOf(QStringLiteral("Total Incomings"));
+    QVERIFY2(at >= 0, qPrintable(o.lastPage.join(u'|')));
+    QCOMPARE(o.lastPage.mid(at, 8), (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit",
+                                                 summary[2], "Loans, Net Money In", summary[3]}));
 }
 
 QUORBEL_TEST_MAIN(TestReportDialogs)

@@ -197,6 +197,37 @@ private slots:
         QCOMPARE(w.wigTransSmryChart->chart()->title(), QStringLiteral("Last Week's Incomings"));
     }
 
+    // Money lent to debtors, borrowed from creditors and paid back is
+    // neither an incoming nor an expense: "Debtors" and "Creditors" are not
+    // charted and add nothing to the total.
+    void chartLeavesLoansOut()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        const int rent = b.addAccount("Rent", 1);
+        const int cat = b.uncategorized();
+        const TDateTime today = ViewsBook::day(0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, cat, 0, 0, 100, today, "", false));
+        QVERIFY(Accounting->PostExpense(CashBookAccID, rent, cat, 1, 0, 30, today, "", false));
+        QVERIFY(Accounting->Add_Debtor_or_Creditor("Dan", today, today + 30, today + 20, 40, cat, CashBookAccID, true));
+        QVERIFY(Accounting->Add_Debtor_or_Creditor("Cleo", today, today + 30, today + 20, 60, cat, CashBookAccID, false));
+        for (const char *name : {"Dan", "Cleo"})
+            QVERIFY(Accounting->Cre_Deb_Transaction(
+                b.scalar("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N", {{"N", name}}).toInt(),
+                CashBookAccID, today, 15, ""));
+
+        TframeWidgets w;
+        w.OnFrameShow();
+        QChart *chart = w.wigTransSmryChart->chart();
+        for (int kind : {0, 1}) {
+            w.wigTransSmryCoTrType->setCurrentIndex(kind);
+            QCOMPARE(bars(w), kind == 0 ? (QMap<QString, double>{{"Sales", 100}}) : (QMap<QString, double>{{"Rent", 30}}));
+            QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: %1").arg(kind == 0 ? 100 : 30));
+            const QStringList shown = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())->categories();
+            QVERIFY2(!shown.contains("Debtors") && !shown.contains("Creditors"), qPrintable(shown.join(u'|')));
+        }
+    }
+
     void chartReloadKeepsItsBarsWhileTheAccountsStay()
     {
         ViewsBook b;

@@ -114,6 +114,8 @@ AccountTotals readAccountTotals(bool expenses, const QDate &from, const QDate &t
     q->bind(QStringLiteral("FromDate"), from);
     q->bind(QStringLiteral("ToDate"), to);
     q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
+    q->bind(QStringLiteral("Debtors"), DebtorsAccID);
+    q->bind(QStringLiteral("Creditors"), CreditorsAccID);
     q->open();
     QHash<int, double> byAccount;
     for (q->first(); !q->eof(); q->next())
@@ -123,6 +125,8 @@ AccountTotals readAccountTotals(bool expenses, const QDate &from, const QDate &t
 
     q->setSql(TframeWidgets::Statement(TframeWidgets::WidgetQuery::ChartAccounts));
     q->bind(QStringLiteral("AccType"), expenses ? 1 : 0);
+    q->bind(QStringLiteral("Debtors"), DebtorsAccID);
+    q->bind(QStringLiteral("Creditors"), CreditorsAccID);
     q->open();
     AccountTotals totals;
     for (q->first(); !q->eof(); q->next()) {
@@ -610,14 +614,18 @@ QString TframeWidgets::Statement(WidgetQuery which)
                               "from ACCOUNTS A where A.ACC_TYPE = 4 and A.FLAGS in (0, 1) "
                               "order by END_DATE desc");
     case WidgetQuery::ChartAccounts:
+        // Money lent, borrowed and repaid through "Debtors" and "Creditors"
+        // is neither an incoming nor an expense; the other side of each of
+        // their entries is a bank or cash account, never charted.
         return QStringLiteral("select ACC_ID, trim(ACC_NAME) as ACC_NAME from ACCOUNTS "
-                              "where ACC_TYPE = :AccType and FLAGS in (0, 1)");
+                              "where ACC_TYPE = :AccType and FLAGS in (0, 1) and ACC_ID not in (:Debtors, :Creditors)");
     case WidgetQuery::ChartTotals:
         // The stored day totals: at most one row per account and day of the
         // period. An account without postings in it gets no total.
         return QStringLiteral("select A.ACC_ID, (select sum(T.TOTAL) from ACC_DAY_TOTALS T "
                               "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate) as ACCTOTAL "
-                              "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1)");
+                              "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1) "
+                              "and A.ACC_ID not in (:Debtors, :Creditors)");
     }
     return {};
 }
