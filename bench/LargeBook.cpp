@@ -134,7 +134,7 @@ public:
         QString password;
         for (int i = 0; i < 24; ++i)
             password += QString::number(QRandomGenerator::system()->bounded(16), 16);
-        if (!CreateDeploymentFile(folder, {password, QStringLiteral("80426")}))
+        if (!CreateDeploymentFile(folder, {password, DefaultUserPasswordValue}))
             throw DbError(QStringLiteral("Cannot write %1%2.").arg(folder, DeploymentFileName));
         const QString deployed = ReadDeployment(folder).DatabasePassword;
         BookFiles::CreateEmptyBook(folder + RealDatabaseFileName, deployed);

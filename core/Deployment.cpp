@@ -12,7 +12,10 @@ DeploymentSettings ReadDeployment(const QString &folder)
     DeploymentSettings s;
     QSettings file(folder + u'/' + DeploymentFileName, QSettings::IniFormat);
     s.DatabasePassword = file.value(kSection + QStringLiteral("DatabasePassword")).toString();
-    s.DefaultUserPassword = file.value(kSection + QStringLiteral("DefaultUserPassword")).toString();
+    // Without the key (or the file) users on the default password still
+    // start without one.
+    s.DefaultUserPassword =
+        file.value(kSection + QStringLiteral("DefaultUserPassword"), DefaultUserPasswordValue).toString();
     if (qEnvironmentVariableIsSet("QUORBEL_DATABASE_PASSWORD"))
         s.DatabasePassword = qEnvironmentVariable("QUORBEL_DATABASE_PASSWORD");
     if (qEnvironmentVariableIsSet("QUORBEL_DEFAULT_USER_PASSWORD"))

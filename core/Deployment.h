@@ -13,6 +13,8 @@ struct DeploymentSettings
 };
 
 inline const QString DeploymentFileName = QStringLiteral("Deployment.ini");
+// DefaultUserPassword when Deployment.ini does not give one.
+inline const QString DefaultUserPasswordValue = QStringLiteral("80426");
 inline const QString SupportEmail = QStringLiteral("support@quorbel.example");
 inline const QString SupportWebSite = QStringLiteral("https://quorbel.example/support");
 inline const QString ContactWebSite = QStringLiteral("https://quorbel.example/contact");

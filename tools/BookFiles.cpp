@@ -107,7 +107,7 @@ bool EnsureProgramFiles(const QString &folder, QStringList &report)
     QDir().mkpath(base);
     const QString deployment = base + u'/' + DeploymentFileName;
     if (!QFile::exists(deployment)) {
-        if (CreateDeploymentFile(base, {randomPassword(), QStringLiteral("80426")}))
+        if (CreateDeploymentFile(base, {randomPassword(), DefaultUserPasswordValue}))
             report << QStringLiteral("created %1").arg(deployment);
         else {
             report << QStringLiteral("cannot write %1").arg(deployment);

@@ -9,7 +9,9 @@
 // The shared open book with nobody logged in yet.
 struct UsersBook : OpenBook
 {
-    UsersBook()
+    // prepare runs on the book's files before they are opened.
+    explicit UsersBook(const std::function<void(TestBook &)> &prepare = {})
+        : OpenBook(prepare)
     {
         LoggedUserName.clear();
         LoggedUserType = 0;

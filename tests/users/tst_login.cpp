@@ -5,9 +5,11 @@
 #include "UsersFixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -70,6 +72,42 @@ private slots:
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.first().kind, MessageKind::Warning);
         QCOMPARE(messages.messages.first().text, QStringLiteral("Please add a Password to Quorbel in Settings."));
+    }
+
+    // Without DefaultUserPassword beside the program, the default is 80426:
+    // users still on it start without a login.
+    void defaultPasswordWithoutTheDeploymentKey_data()
+    {
+        QTest::addColumn<bool>("fileKept");
+        QTest::newRow("key missing") << true;
+        QTest::newRow("file missing") << false;
+    }
+
+    void defaultPasswordWithoutTheDeploymentKey()
+    {
+        QFETCH(bool, fileKept);
+        UsersBook book([&](TestBook &files) {
+            const QString path = files.path(QStringLiteral("Deployment.ini"));
+            QSettings deployment(path, QSettings::IniFormat);
+            const QString password = deployment.value(QStringLiteral("Deployment/DatabasePassword")).toString();
+            QFile::remove(path);
+            if (!fileKept)
+                return;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Deployment]\nDatabasePassword=" + password.toUtf8() + "\n");
+        });
+        book.addUser(QStringLiteral("ann"), QStringLiteral("80426"), 1);
+        book.addUser(QStringLiteral("ben"), HashPassword(QStringLiteral("80426")), 1);
+        MessageRecorder messages;
+        TfrmLogin login;
+        ShowWatcher watcher(&login);
+
+        QVERIFY(login.Authenticate());
+        QVERIFY(!watcher.shown);
+        QCOMPARE(LoggedUserName, QStringLiteral("Administrator"));
+        QCOMPARE(login.lblDefaultPass->text(), QStringLiteral("Default Password: 80426"));
+        QCOMPARE(messages.texts(), QStringList{"Please add a Password to Quorbel in Settings."});
     }
 
     void passwordIsCheckedAgainstTheStoredForm_data()
