@@ -327,6 +327,28 @@ private slots:
         QCOMPARE(SettingsFile->readString(Section, QStringLiteral("InvoiceNo"), QStringLiteral("?")), next);
     }
 
+    // A database failure after the posting is reported with the database's
+    // own text under the dialog's message.
+    void failureAfterThePostingKeepsTheDatabaseText()
+    {
+        Book book;
+        MessageRecorder rec;
+        Dialog dlg;
+        dlg.acc1()->setCurrentIndex(0);
+        dlg.acc2()->setCurrentIndex(0);
+        dlg.amount()->setValue(1);
+        dlg.selectCategory(book.shop);
+        // The posting does not read FLAGS; refilling the lists afterwards does.
+        book.exec(QStringLiteral("alter table ACCOUNTS alter column FLAGS to FLAGS_GONE"));
+        dlg.add()->click();
+        QCOMPARE(book.count(QStringLiteral("JOURNAL")), 1);
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(rec.messages.first().text, QStringLiteral("New Transaction Added."));
+        const QString text = rec.messages.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Unknown Error during adding the Transaction.\r\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("FLAGS")), qPrintable(text));
+    }
+
     void closingRemembersTheChoices()
     {
         Book book;

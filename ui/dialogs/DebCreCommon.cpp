@@ -2,6 +2,7 @@
 
 #include "Accounting.h"
 #include "AppData.h"
+#include "ColumnLengths.h"
 #include "Messages.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -148,11 +150,52 @@ QLabel *NewFieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
     return label;
 }
 
+namespace {
+
+// Characters the remarks take in their column: a line break is stored as
+// CR LF, and a character outside the BMP counts once, as the database counts.
+int storedLength(QStringView text)
+{
+    int length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            ++length;
+        if (!text[i].isLowSurrogate())
+            ++length;
+    }
+    return length;
+}
+
+// What was just typed or pasted (before the cursor) is cut back until the
+// remarks fit their column.
+void keepRemarksInColumn(QPlainTextEdit *memo)
+{
+    const QString text = memo->toPlainText();
+    int excess = storedLength(text) - ColumnLength::Remarks;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor = memo->textCursor();
+    qsizetype start = cursor.position();
+    const qsizetype end = start;
+    while (excess > 0 && start > 0) {
+        const qsizetype previous = start >= 2 && text[start - 1].isLowSurrogate() ? start - 2 : start - 1;
+        excess -= storedLength(QStringView(text).mid(previous, start - previous));
+        start = previous;
+    }
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    memo->setTextCursor(cursor);
+}
+
+} // namespace
+
 QPlainTextEdit *NewRemarksMemo(QWidget *parent)
 {
     auto *memo = new QPlainTextEdit(parent);
     memo->setObjectName(QStringLiteral("memRemarks"));
     memo->setTabChangesFocus(true);
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] { keepRemarksInColumn(memo); });
     return memo;
 }
 

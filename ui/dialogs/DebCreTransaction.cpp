@@ -1,6 +1,7 @@
 #include "DebCreTransaction.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
 #include "Helpers.h"
@@ -42,6 +43,7 @@ TfrmDebCreTransaction::TfrmDebCreTransaction(QWidget *parent)
     coAccount->setObjectName(QStringLiteral("coAccount"));
     lblAccDisc = NewAccDiscLabel(this);
     edInvNumber = new QLineEdit(this);
+    edInvNumber->setMaxLength(ColumnLength::InvoiceNo);
     edInvNumber->setObjectName(QStringLiteral("edInvNumber"));
     edInvNumber->setPlaceholderText(QStringLiteral("Invoice Number"));
 

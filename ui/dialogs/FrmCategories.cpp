@@ -1,6 +1,7 @@
 #include "FrmCategories.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "AppData.h"
 #include "Events.h"
 #include "Globals.h"
@@ -113,6 +114,7 @@ TfrmCategories::TfrmCategories(QWidget *parent)
     chRootCategory->setObjectName(QStringLiteral("chRootCategory"));
     chRootCategory->setChecked(true);
     edNewCatName = new QLineEdit(groupAddNewCategory);
+    edNewCatName->setMaxLength(ColumnLength::CategoryText);
     edNewCatName->setObjectName(QStringLiteral("edNewCatName"));
     edNewCatName->setPlaceholderText(QStringLiteral("New Category name"));
     coCategoryTypes2 = typeList(QStringLiteral("coCategoryTypes2"), groupAddNewCategory);
@@ -130,6 +132,7 @@ TfrmCategories::TfrmCategories(QWidget *parent)
     groupNewCatType = new QGroupBox(QStringLiteral("New Category Type:"), this);
     groupNewCatType->setObjectName(QStringLiteral("groupNewCatType"));
     edNewCatTypeName = new QLineEdit(groupNewCatType);
+    edNewCatTypeName->setMaxLength(ColumnLength::CategoryTypeText);
     edNewCatTypeName->setObjectName(QStringLiteral("edNewCatTypeName"));
     edNewCatTypeName->setPlaceholderText(QStringLiteral("Category Type Name"));
     imgSelIcon = picture(QStringLiteral("imgSelIcon"), groupNewCatType);

@@ -1,6 +1,7 @@
 #include "NewAccount.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "Messages.h"
 
 #include <QButtonGroup>
@@ -72,6 +73,7 @@ TfrmNewAccount::TfrmNewAccount(QWidget *parent) : QDialog(parent)
     }
 
     edAccountName = named(new QLineEdit, "edAccountName");
+    edAccountName->setMaxLength(ColumnLength::AccountName);
     edAccountName->setPlaceholderText(QStringLiteral("Account name"));
     edAccountName->setToolTip(QStringLiteral("Account name"));
 

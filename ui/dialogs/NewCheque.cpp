@@ -1,6 +1,7 @@
 #include "NewCheque.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -35,6 +36,7 @@ TfrmNewCheque::TfrmNewCheque(QWidget *parent)
     clnDepDate = NewDatePicker(this, QStringLiteral("clnDepDate"));
     edAmount = NewMoneyEdit(this, QStringLiteral("edAmount"));
     edChqNo = new QLineEdit(this);
+    edChqNo->setMaxLength(ColumnLength::ChequeId);
     edChqNo->setObjectName(QStringLiteral("edChqNo"));
     edChqNo->setPlaceholderText(QStringLiteral("Cheque Number"));
     memRemarks = NewRemarksMemo(this);

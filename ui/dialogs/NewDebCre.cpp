@@ -1,6 +1,7 @@
 #include "NewDebCre.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -34,6 +35,7 @@ TfrmNewDebCre::TfrmNewDebCre(QWidget *parent)
     // A typed new name must stay as typed, not be completed to a listed one.
     coName->completer()->setCompletionMode(QCompleter::PopupCompletion);
     coName->lineEdit()->setPlaceholderText(QStringLiteral("Name"));
+    coName->lineEdit()->setMaxLength(ColumnLength::DebCreName);
     coName->setToolTip(QStringLiteral("Name"));
 
     edBalance = NewMoneyEdit(this, QStringLiteral("edBalance"));

@@ -1,6 +1,7 @@
 #include "NewTransaction.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "AppData.h"
 #include "DateTime.h"
 #include "Globals.h"
@@ -92,6 +93,7 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
     coAcc2 = named(new QComboBox, "coAcc2");
     lblInvoiceNo = named(new QLabel(QStringLiteral("Invoice Number:")), "lblInvoiceNo");
     edInvNumber = named(new QLineEdit, "edInvNumber");
+    edInvNumber->setMaxLength(ColumnLength::InvoiceNo);
     edInvNumber->setPlaceholderText(QStringLiteral("Invoice Number"));
     edInvNumber->setToolTip(QStringLiteral("Invoice Number"));
     lblAmount = named(new QLabel(QStringLiteral("Amount:")), "lblAmount");
@@ -463,8 +465,9 @@ void TfrmNewTransaction::btnAddClick()
             coAcc2->setCurrentIndex(position2);
         coAcc1Change();
         edInvNumber->setText(GetNextNumber(edInvNumber->text()));
-    } catch (const std::exception &) {
-        ShowError(QStringLiteral("Unknown Error during adding the Transaction."));
+    } catch (const std::exception &e) {
+        // The cause (the database's own text) stays with the message.
+        ShowError(QStringLiteral("Unknown Error during adding the Transaction.\r\n") + QString::fromUtf8(e.what()));
     }
 }
 

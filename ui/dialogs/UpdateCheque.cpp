@@ -1,6 +1,7 @@
 #include "UpdateCheque.h"
 
 #include "Accounting.h"
+#include "ColumnLengths.h"
 #include "AppData.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
@@ -38,6 +39,7 @@ TfrmUpdateCheque::TfrmUpdateCheque(QWidget *parent)
     coChqNo = new QComboBox(this);
     coChqNo->setObjectName(QStringLiteral("coChqNo"));
     edNewChqNo = new QLineEdit(this);
+    edNewChqNo->setMaxLength(ColumnLength::ChequeId);
     edNewChqNo->setObjectName(QStringLiteral("edNewChqNo"));
     edNewChqNo->setPlaceholderText(QStringLiteral("New Cheque Number"));
     coDebCreName = new QComboBox(this);

@@ -1,6 +1,7 @@
 #include "FrmPreferences.h"
 
 #include "AppData.h"
+#include "ColumnLengths.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "Passwords.h"
@@ -201,6 +202,7 @@ QWidget *TfrmPreferences::buildUsersPage()
     groupAddUsers = new QGroupBox(QStringLiteral("Add Users"), page);
     groupAddUsers->setObjectName(QStringLiteral("groupAddUsers"));
     edNewUser = edit(QStringLiteral("edNewUser"), QStringLiteral("New User Name"), false, groupAddUsers);
+    edNewUser->setMaxLength(ColumnLength::UserName);
     coUserType = new QComboBox(groupAddUsers);
     coUserType->setObjectName(QStringLiteral("coUserType"));
     coUserType->setEditable(false);
