@@ -506,14 +506,19 @@ void TfrmMain::FormShow()
             title += QStringLiteral(" [Demo Database]");
         setWindowTitle(title);
         ToolBarPage->setCurrentWidget(tlbrPageHome);
+        // The place is the inside of the window, as it is saved: the frame
+        // the desktop draws around it is not known yet, and mixing the two
+        // moved the window up by its title bar on every start.
+        QRect place = geometry();
         const int top = SettingsFile->readInteger(kMain, QStringLiteral("MainFormPosTop"), 0);
         const int left = SettingsFile->readInteger(kMain, QStringLiteral("MainFormPosLeft"), 0);
         if (top != 0)
-            move(x(), top);
+            place.moveTop(top);
         if (left != 0)
-            move(left, y());
-        resize(SettingsFile->readInteger(kMain, QStringLiteral("MainFormWidth"), 1024),
-               SettingsFile->readInteger(kMain, QStringLiteral("MainFormHeight"), 575));
+            place.moveLeft(left);
+        place.setSize(QSize(SettingsFile->readInteger(kMain, QStringLiteral("MainFormWidth"), 1024),
+                            SettingsFile->readInteger(kMain, QStringLiteral("MainFormHeight"), 575)));
+        setGeometry(place);
         keepOnAvailableScreen(this);
         if (frmSplash) {
             frmSplash->ChangeStatus(QStringLiteral("Started..."));
@@ -764,10 +769,11 @@ void TfrmMain::FormClose()
     const bool maximized = isMaximized();
     SettingsFile->writeBool(kMain, QStringLiteral("MainFormMaximized"), maximized);
     if (!maximized) {
-        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormPosTop"), y());
-        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormPosLeft"), x());
-        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormWidth"), width());
-        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormHeight"), height());
+        const QRect place = geometry();
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormPosTop"), place.y());
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormPosLeft"), place.x());
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormWidth"), place.width());
+        SettingsFile->writeInteger(kMain, QStringLiteral("MainFormHeight"), place.height());
     }
     frameWidgets->OnFrameClose();
     SettingsFile->flush();
