@@ -10,6 +10,8 @@ packages=(
   libsodium-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
   poppler-utils
+  libxlsxwriter-dev libcsv-dev
+  hledger python3-openpyxl
   xvfb xauth
 )
 
