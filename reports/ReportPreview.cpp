@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,6 +142,7 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new TReportPageView(report, m_scroll);
     m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -210,10 +212,11 @@ void TReportPreview::coZoomChange()
     updatePageControls();
 }
 
-void TReportPreview::resizeEvent(QResizeEvent *event)
+bool TReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    updatePageControls();
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updatePageControls();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TReportPreview::btnPrintClick()

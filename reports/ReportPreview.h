@@ -40,7 +40,9 @@ public slots:
     void coZoomChange();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // The zoom follows the room the page has: the scroll area's viewport
+    // gets its real size only after the dialog's own resize.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updatePageControls();

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -97,6 +98,8 @@ struct Outcome
     qsizetype firstPageImages = 0;
     QStringList lastPage;
     bool dialogOpen = false;
+    int pageWidth = 0; // as drawn, with its grey margin
+    int roomWidth = 0; // the width the preview has for it
 
     QStringList column(const QString &dataSet, const QString &name) const
     {
@@ -119,6 +122,8 @@ Outcome pressShowReport(QDialog &dialog, const QStringList &dataSets)
                 if (!preview)
                     return;
                 out.preview = true;
+                out.pageWidth = Child<QWidget>(preview, "ReportPageView")->width();
+                out.roomWidth = Child<QScrollArea>(preview, "scrollPage")->viewport()->width();
                 out.title = preview->report().title();
                 for (const QString &name : dataSets)
                     out.rows[name] = *preview->report().dataSetRows(name);
@@ -223,6 +228,8 @@ void TestReportDialogs::accountsReportListsTickedTypes()
     const Outcome o = pressShowReport(dialog, {QStringLiteral("AccDataDS")});
     QVERIFY(o.preview);
     QVERIFY(!o.dialogOpen);
+    // "Page Width" from the first preview of the run on, not a thumbnail.
+    QVERIFY2(o.pageWidth >= o.roomWidth * 8 / 10, qPrintable(QStringLiteral("%1 of %2").arg(o.pageWidth).arg(o.roomWidth)));
     QCOMPARE(o.title, QStringLiteral("Accounts Summary"));
     QCOMPARE(o.firstPage.first(), QStringLiteral("Accounts Summary"));
 
