@@ -1,5 +1,6 @@
 #include "ReportDialogs.h"
 
+#include "DateEdit.h"
 #include "AppData.h"
 #include "Messages.h"
 #include "ReportQueries.h"
@@ -9,10 +10,7 @@
 
 QDateEdit *ReportDatePicker(const char *name, QWidget *parent)
 {
-    auto *picker = new QDateEdit(QDate::currentDate(), parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    return picker;
+    return NewDateEdit(parent, QString::fromLatin1(name));
 }
 
 void FillUserChoice(QComboBox *combo)

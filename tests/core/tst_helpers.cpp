@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 
 class TestHelpers : public QObject
@@ -37,15 +38,25 @@ private slots:
         const QString desktop = GetSpecialFolderPath(CSIDL_DESKTOP);
         QVERIFY(desktop.endsWith(u'/'));
         const QString link = desktop + QStringLiteral("quorbel.desktop");
+        // Where the desktop's menus look for a user's programs.
+        const QString menuEntry =
+            QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QStringLiteral("/quorbel.desktop");
+        const QString icon = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                             + QStringLiteral("/icons/hicolor/256x256/apps/quorbel.png");
         QFile::remove(link);
+        QFile::remove(menuEntry);
 
         QVERIFY(CreateDesktopShortcut(QStringLiteral("/opt/quorbel/quorbel")));
+        QCOMPARE(QImage(icon).size(), QSize(256, 256));
+        for (const QString &path : {link, menuEntry}) {
+            QFile entry(path);
+            QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(path));
+            const QString text = QString::fromUtf8(entry.readAll());
+            QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/quorbel/quorbel\"")));
+            QVERIFY(text.contains(QStringLiteral("Path=/opt/quorbel")));
+            QVERIFY(text.contains(QStringLiteral("Icon=") + icon));
+        }
         QFile made(link);
-        QVERIFY(made.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(made.readAll());
-        QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/quorbel/quorbel\"")));
-        QVERIFY(text.contains(QStringLiteral("Path=/opt/quorbel")));
-        made.close();
 
         QVERIFY(made.open(QIODevice::WriteOnly | QIODevice::Truncate));
         made.write("mine");

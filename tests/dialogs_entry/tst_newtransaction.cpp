@@ -107,6 +107,30 @@ private slots:
         QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1000.00"));
     }
 
+    // A new book has no income or expense account: the empty list says
+    // what to create and leads to the accounts manager; back from it, the
+    // new account is there to choose.
+    void anEmptyBookShowsWhichAccountToCreate()
+    {
+        OpenBook book;
+        Dialog dlg;
+        auto *manager = dlg.c<QPushButton>("btnAccountsManager");
+        QVERIFY(manager->isVisible());
+        QCOMPARE(dlg.acc2()->count(), 0);
+        QCOMPARE(dlg.acc2()->placeholderText(), QStringLiteral("No income account yet: create one in the Accounts Manager"));
+        dlg.kind()->setCurrentIndex(1);
+        QCOMPARE(dlg.acc2()->placeholderText(), QStringLiteral("No expense account yet: create one in the Accounts Manager"));
+        dlg.kind()->setCurrentIndex(2); // Cash Book and Petty Cash are there to transfer between
+        QVERIFY(!manager->isVisible());
+        dlg.kind()->setCurrentIndex(0);
+
+        QObject::connect(&dlg.d, &TfrmNewTransaction::accountsManagerRequested, &dlg.d,
+                         [&] { book.addAccount(QStringLiteral("Sales"), 0); });
+        manager->click();
+        QCOMPARE(ComboTexts(dlg.acc2()), QStringList{"Sales"});
+        QVERIFY(!manager->isVisible());
+    }
+
     void typeChangeSetsLabelsListsAndPanels_data()
     {
         QTest::addColumn<int>("kind");

@@ -1,5 +1,6 @@
 #include "DebCreCommon.h"
 
+#include "DateEdit.h"
 #include "Accounting.h"
 #include "AppData.h"
 #include "ColumnLengths.h"
@@ -124,11 +125,7 @@ QDoubleSpinBox *NewMoneyEdit(QWidget *parent, const QString &name)
 
 QDateEdit *NewDatePicker(QWidget *parent, const QString &name)
 {
-    auto *picker = new QDateEdit(parent);
-    picker->setObjectName(name);
-    picker->setCalendarPopup(true);
-    picker->setDate(QDate::currentDate());
-    return picker;
+    return NewDateEdit(parent, name);
 }
 
 QLabel *NewAccDiscLabel(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "NewTransaction.h"
 
+#include "DateEdit.h"
 #include "Accounting.h"
 #include "ColumnLengths.h"
 #include "AppData.h"
@@ -44,9 +45,7 @@ T *named(T *widget, const char *name)
 
 QDateEdit *makeDateEdit(const char *name)
 {
-    auto *edit = named(new QDateEdit, name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    QDateEdit *edit = NewDateEdit(nullptr, QString::fromLatin1(name));
     edit->setMinimumDate(QDate(100, 1, 1));
     edit->setMaximumDate(QDate(9999, 12, 31));
     return edit;
@@ -124,8 +123,15 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
     general->addWidget(lblAcc1, row, 0);
     general->addWidget(coAcc1, row++, 1);
     general->addWidget(lblBalance, row++, 1);
+    btnAccountsManager = named(new QPushButton(QStringLiteral("Accounts Manager...")), "btnAccountsManager");
+    btnAccountsManager->setAutoDefault(false);
+    btnAccountsManager->hide();
+    auto *secondAccount = new QHBoxLayout;
+    secondAccount->setContentsMargins(0, 0, 0, 0);
+    secondAccount->addWidget(coAcc2, 1);
+    secondAccount->addWidget(btnAccountsManager);
     general->addWidget(lblAcc2, row, 0);
-    general->addWidget(coAcc2, row++, 1);
+    general->addLayout(secondAccount, row++, 1);
     general->addWidget(lblInvoiceNo, row, 0);
     general->addWidget(edInvNumber, row++, 1);
     general->addWidget(lblAmount, row, 0);
@@ -194,6 +200,7 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
     connect(coAcc1, &QComboBox::currentIndexChanged, this, &TfrmNewTransaction::coAcc1Change);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmNewTransaction::btnAddClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmNewTransaction::btnCloseClick);
+    connect(btnAccountsManager, &QPushButton::clicked, this, &TfrmNewTransaction::btnAccountsManagerClick);
 
     pnlTaxPaymentDuration->hide();
     fitHeight();
@@ -333,6 +340,38 @@ void TfrmNewTransaction::refillAccountLists(int kind)
         coAcc2->addItem(q->text(QStringLiteral("ACC_NAME")), q->value(QStringLiteral("ACC_ID")).toInt());
     if (coAcc2->count() > 0)
         coAcc2->setCurrentIndex(0);
+    showMissingAccounts(kind);
+}
+
+// A new book has no income or expense accounts: the empty lists say which
+// kind to create, and a button leads to the accounts manager.
+void TfrmNewTransaction::showMissingAccounts(int kind)
+{
+    QString second;
+    switch (kind) {
+    case KindIncome:
+        second = QStringLiteral("income account");
+        break;
+    case KindExpense:
+        second = QStringLiteral("expense account");
+        break;
+    case KindTransfer:
+        second = QStringLiteral("bank or cash account");
+        break;
+    default:
+        second = QStringLiteral("tax account");
+        break;
+    }
+    auto hint = [](const QString &what) { return QStringLiteral("No %1 yet: create one in the Accounts Manager").arg(what); };
+    coAcc1->setPlaceholderText(hint(QStringLiteral("bank or cash account")));
+    coAcc2->setPlaceholderText(hint(second));
+    btnAccountsManager->setVisible(coAcc1->count() == 0 || coAcc2->count() == 0);
+}
+
+void TfrmNewTransaction::btnAccountsManagerClick()
+{
+    emit accountsManagerRequested();
+    CoTranTypeChange();
 }
 
 void TfrmNewTransaction::CoTranTypeChange()

@@ -58,6 +58,12 @@ public:
     QFrame *pnlAction;
     QPushButton *btnClose;
     QPushButton *btnAdd;
+    // Shown beside the account lists while one of them is empty.
+    QPushButton *btnAccountsManager;
+
+signals:
+    // The user asks for the accounts manager to create a missing account.
+    void accountsManagerRequested();
 
 public slots:
     void FormShow();
@@ -66,6 +72,7 @@ public slots:
     void coAcc1Change();
     void btnAddClick();
     void btnCloseClick();
+    void btnAccountsManagerClick();
 
 public:
     void done(int result) override;
@@ -77,6 +84,7 @@ private:
     // The type change; throws DbError.
     void applyTransactionType();
     void refillAccountLists(int kind);
+    void showMissingAccounts(int kind);
     void fitHeight();
     void fillTaxAccounts();
     void selectRemembered(QComboBox *list, int position);

@@ -1,5 +1,6 @@
 #include "FrameTransSmry.h"
 
+#include "DateEdit.h"
 #include "AppData.h"
 #include "Events.h"
 #include "Globals.h"
@@ -57,11 +58,7 @@ QStringList textsOf(const QList<int> &ids)
 
 QDateEdit *makeDateEdit(const QString &name, QWidget *parent)
 {
-    auto *edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    return edit;
+    return NewDateEdit(parent, name, QDate(2000, 1, 1));
 }
 
 } // namespace

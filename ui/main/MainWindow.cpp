@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "DateEdit.h"
+#include "AppIcon.h"
 #include "AskToChangeApp.h"
 #include "BookCopies.h"
 #include "Deployment.h"
@@ -95,18 +97,10 @@ QHBoxLayout *single(QWidget *widget)
 
 QIcon trayPicture()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(28, 92, 140));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
-    p.setPen(QPen(Qt::white, 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(8, 7, 15, 15));
-    p.drawLine(QPointF(19, 19), QPointF(25, 26));
-    return QIcon(pixmap);
+    QIcon icon;
+    for (int size : {16, 32, 64, 256})
+        icon.addPixmap(QPixmap::fromImage(AppIconImage(size)));
+    return icon;
 }
 
 // A damaged or stale position, or a screen that has gone, must not leave the
@@ -286,14 +280,10 @@ void TfrmMain::buildToolbar()
     chDebCreFilterByDate = new QCheckBox(QStringLiteral("Between:"), tlbrPageDebCre);
     chDebCreFilterByDate->setObjectName(QStringLiteral("chDebCreFilterByDate"));
     chDebCreFilterByDate->setLayoutDirection(Qt::RightToLeft);
-    calDebCreFilterFrom = new QDateEdit(tlbrPageDebCre);
-    calDebCreFilterFrom->setObjectName(QStringLiteral("calDebCreFilterFrom"));
-    calDebCreFilterFrom->setCalendarPopup(true);
+    calDebCreFilterFrom = NewDateEdit(tlbrPageDebCre, QStringLiteral("calDebCreFilterFrom"), QDate(2000, 1, 1));
     lblFilterDateTo = new QLabel(QStringLiteral("to"), tlbrPageDebCre);
     lblFilterDateTo->setObjectName(QStringLiteral("lblFilterDateTo"));
-    calDebCreFilterTo = new QDateEdit(tlbrPageDebCre);
-    calDebCreFilterTo->setObjectName(QStringLiteral("calDebCreFilterTo"));
-    calDebCreFilterTo->setCalendarPopup(true);
+    calDebCreFilterTo = NewDateEdit(tlbrPageDebCre, QStringLiteral("calDebCreFilterTo"), QDate(2000, 1, 1));
     auto *filterRows = new QVBoxLayout;
     auto *row1 = new QHBoxLayout;
     row1->addWidget(lblShowOnly);

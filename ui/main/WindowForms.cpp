@@ -70,6 +70,8 @@ void CreateForms()
     frmNewCheque = make<TfrmNewCheque>(Form::NewCheque);
     frmUpdateCheque = make<TfrmUpdateCheque>(Form::UpdateCheque);
     frmAskToChangeApp = new TfrmAskToChangeApp(frmMain);
+    QObject::connect(frmNewTransaction, &TfrmNewTransaction::accountsManagerRequested, frmNewTransaction,
+                     [] { ExecForm(Form::AccountsManager); });
 }
 
 void DestroyForms()
