@@ -788,6 +788,79 @@ const RowSet *TReport::dataSetRows(const QString &name) const
     return index < 0 ? nullptr : &d->dataSets[static_cast<size_t>(index)].rows;
 }
 
+QList<const TReportBand *> TReport::bands() const
+{
+    QList<const TReportBand *> out;
+    for (const auto &band : d->bands)
+        out << band.get();
+    return out;
+}
+
+namespace {
+
+// The compiled form of an item of a prepared report, with its band's
+// dataset on `row`; nullptr for an item the report does not hold.
+const CompiledItem *compiledOnRow(TReport::Impl &d, const TReportItem &item, int row)
+{
+    std::vector<const CompiledBand *> compiled{d.title.get(), d.pageHeader.get(), d.pageFooter.get()};
+    for (const CompiledBand &band : d.body)
+        compiled.push_back(&band);
+    for (const CompiledBand *band : compiled) {
+        if (!band)
+            continue;
+        for (const CompiledItem &ci : band->items) {
+            if (ci.source != &item)
+                continue;
+            if (band->dataSet >= 0 && row >= 0)
+                d.dataSets[static_cast<size_t>(band->dataSet)].current = row;
+            return &ci;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString TReport::itemText(const TReportItem &item, int row) const
+{
+    const CompiledItem *ci = compiledOnRow(*d, item, row);
+    return ci ? d->itemText(*ci) : QString();
+}
+
+QVariant TReport::itemValue(const TReportItem &item, int row) const
+{
+    const CompiledItem *ci = compiledOnRow(*d, item, row);
+    if (!ci)
+        return {};
+    if (ci->picture >= 0)
+        return d->evalExpr(ci->picture);
+    int expr = -1;
+    int expressions = 0;
+    for (const Segment &s : ci->segments)
+        if (s.expr >= 0) {
+            expr = s.expr;
+            ++expressions;
+        }
+    if (expressions == 1)
+        return d->evalExpr(expr);
+    // A constant expression (a total) was folded into its printed text
+    // when compiled; its value is computed again.
+    const QString &text = item.text;
+    const qsizetype open = text.indexOf(u'[');
+    const qsizetype close = text.lastIndexOf(u']');
+    if (ci->constant && open >= 0 && close > open && text.indexOf(u'[', open + 1) < 0) {
+        try {
+            const int folded = d->compileExpression(text.mid(open + 1, close - open - 1), 0);
+            const QVariant value = d->evalExpr(folded);
+            d->exprs.pop_back();
+            return value;
+        } catch (const CompileError &) {
+            return d->itemText(*ci);
+        }
+    }
+    return d->itemText(*ci);
+}
+
 int TReport::pageCount() const
 {
     return static_cast<int>(d->pageStarts.size());

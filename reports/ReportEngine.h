@@ -108,6 +108,16 @@ public:
     // The rows of a dataset as prepared; nullptr for an unknown name.
     const RowSet *dataSetRows(const QString &name) const;
 
+    // For exports that read the layout: the bands in the order they were
+    // added, and what an item of a prepared report holds on row `row` of its
+    // band's dataset: its text as printed, or the value of its one
+    // expression unformatted (a number stays a number, a date a date; the
+    // literal text around it left out). An item of no or several
+    // expressions gives its printed text as its value.
+    QList<const TReportBand *> bands() const;
+    QString itemText(const TReportItem &item, int row = -1) const;
+    QVariant itemValue(const TReportItem &item, int row = -1) const;
+
     int pageCount() const;
     QSizeF pageSizeMm() const;      // the whole sheet
     QSizeF printableSizeMm() const; // inside the margins

@@ -1,13 +1,17 @@
-// Writes one of the program's reports to a PDF file without the preview,
-// for month-end scripts and tests.
+// Writes one of the program's reports to a PDF, XLSX or CSV file without
+// the preview, or the books as a plain-text ledger journal, for month-end
+// scripts and tests.
 //
-// Usage: quorbel-report --report KIND --output FILE.pdf [options]
-//   KIND  accounts | transactions | incexp-accounts | incexp-categories
+// Usage: quorbel-report --report KIND --output FILE [--format pdf|xlsx|csv] [options]
+//   KIND  accounts | transactions | incexp-accounts | incexp-categories | ledger
 
 #include "Accounting.h"
 #include "Db.h"
 #include "Deployment.h"
+#include "Export.h"
 #include "Globals.h"
+#include "Ledger.h"
+#include "ReportExport.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
 
@@ -19,10 +23,13 @@
 
 namespace {
 
+enum class Output { Pdf, Xlsx, Csv, Journal };
+
 struct Options
 {
     QString kind;
     QString output;
+    Output format = Output::Pdf;
     QString folder;
     QString database;
     QDate from;
@@ -58,11 +65,32 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
     o.kind = parser.value(QStringLiteral("report"));
     o.output = parser.value(QStringLiteral("output"));
     static const QStringList kinds{QStringLiteral("accounts"), QStringLiteral("transactions"),
-                                   QStringLiteral("incexp-accounts"), QStringLiteral("incexp-categories")};
+                                   QStringLiteral("incexp-accounts"), QStringLiteral("incexp-categories"),
+                                   QStringLiteral("ledger")};
     if (!kinds.contains(o.kind))
         return fail(QStringLiteral("--report must be one of: %1.").arg(kinds.join(QStringLiteral(", "))));
     if (o.output.isEmpty())
-        return fail(QStringLiteral("--output names the PDF file to write."));
+        return fail(QStringLiteral("--output names the file to write."));
+    if (o.kind == u"ledger") {
+        if (parser.isSet(QStringLiteral("format")))
+            return fail(QStringLiteral("The ledger is a plain-text journal; --format is for the other reports."));
+        o.format = Output::Journal;
+    } else {
+        // The format the option names, else the one the file's extension names.
+        const QString format = parser.isSet(QStringLiteral("format"))
+                                   ? parser.value(QStringLiteral("format")).toLower()
+                                   : QFileInfo(o.output).suffix().toLower();
+        if (format == u"pdf")
+            o.format = Output::Pdf;
+        else if (format == u"xlsx")
+            o.format = Output::Xlsx;
+        else if (format == u"csv")
+            o.format = Output::Csv;
+        else if (parser.isSet(QStringLiteral("format")))
+            return fail(QStringLiteral("--format must be pdf, xlsx or csv."));
+        else
+            return fail(QStringLiteral("--format is needed for %1 (pdf, xlsx or csv).").arg(o.output));
+    }
     o.folder = parser.isSet(QStringLiteral("program-folder")) ? parser.value(QStringLiteral("program-folder"))
                                                               : QCoreApplication::applicationDirPath();
     o.folder = QDir(o.folder).absolutePath() + u'/';
@@ -71,12 +99,15 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database));
     o.user = parser.value(QStringLiteral("user"));
 
-    // The same starting dates as the dialogs.
+    // The same starting dates as the dialogs; the ledger's come from the book.
     const QDate today = QDate::currentDate();
     const bool incExp = o.kind.startsWith(QStringLiteral("incexp"));
     if (!readDate(parser, QStringLiteral("from"), incExp ? today.addDays(-1) : today, o.from)
         || !readDate(parser, QStringLiteral("to"), incExp ? today.addDays(1) : today, o.to))
         return false;
+    if (o.kind == u"ledger" && parser.isSet(QStringLiteral("from")) && parser.isSet(QStringLiteral("to"))
+        && o.from > o.to)
+        return fail(QStringLiteral("--from must not be after --to."));
 
     const QString types = parser.value(QStringLiteral("account-types"));
     for (const QString &part : types.split(u',', Qt::SkipEmptyParts)) {
@@ -157,15 +188,23 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quorbel-report"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes a Quorbel report to a PDF file."));
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a Quorbel report to a PDF, XLSX or CSV file, or the books as a ledger journal."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("report"), QStringLiteral("accounts, transactions, incexp-accounts or incexp-categories."),
+        {QStringLiteral("report"),
+         QStringLiteral("accounts, transactions, incexp-accounts, incexp-categories or ledger."),
          QStringLiteral("kind")},
-        {QStringLiteral("output"), QStringLiteral("The PDF file to write."), QStringLiteral("file")},
-        {QStringLiteral("from"), QStringLiteral("First day (yyyy-mm-dd); as the report's dialog when left out."),
+        {QStringLiteral("output"), QStringLiteral("The file to write."), QStringLiteral("file")},
+        {QStringLiteral("format"), QStringLiteral("pdf, xlsx or csv; by the output file's extension when left out."),
+         QStringLiteral("format")},
+        {QStringLiteral("from"),
+         QStringLiteral("First day (yyyy-mm-dd); as the report's dialog when left out, the first entry's for the "
+                        "ledger."),
          QStringLiteral("date")},
-        {QStringLiteral("to"), QStringLiteral("Last day (yyyy-mm-dd); as the report's dialog when left out."),
+        {QStringLiteral("to"),
+         QStringLiteral("Last day (yyyy-mm-dd); as the report's dialog when left out, the last entry's for the "
+                        "ledger."),
          QStringLiteral("date")},
         {QStringLiteral("user"), QStringLiteral("Only the entries recorded by this user."), QStringLiteral("name")},
         {QStringLiteral("account-types"),
@@ -181,6 +220,7 @@ int main(int argc, char *argv[])
     if (!readOptions(parser, o))
         return 2;
 
+    SetProgramFolder(o.folder);
     DbConnection db;
     db.beforeConnect = [&o](DbConnection &c) {
         c.setDatabase(o.folder + o.database);
@@ -188,8 +228,21 @@ int main(int argc, char *argv[])
         c.setPassword(ReadDeployment(o.folder).DatabasePassword);
     };
     std::unique_ptr<TReport> report;
+    QString error;
     try {
         db.open();
+        if (o.format == Output::Journal) {
+            const TLedgerPeriod book = LedgerBookPeriod(db);
+            const QDate from = parser.isSet(QStringLiteral("from")) ? o.from : book.from;
+            const QDate to = parser.isSet(QStringLiteral("to")) ? o.to : std::max(book.to, from);
+            if (!WriteLedger(db, from, to, o.output, error)) {
+                fail(error);
+                return 1;
+            }
+            QTextStream(stdout) << o.output << ": journal from " << from.toString(Qt::ISODate) << " to "
+                                << to.toString(Qt::ISODate) << Qt::endl;
+            return 0;
+        }
         report = buildReport(db, o);
     } catch (const DbError &e) {
         fail(e.text());
@@ -198,11 +251,23 @@ int main(int argc, char *argv[])
     if (!report)
         return 1;
 
-    QString error;
-    if (!report->prepare(error) || !report->exportPdf(o.output, error)) {
+    if (!report->prepare(error)) {
         fail(error);
         return 1;
     }
-    QTextStream(stdout) << o.output << ": " << report->pageCount() << " pages" << Qt::endl;
+    if (o.format == Output::Pdf) {
+        if (!report->exportPdf(o.output, error)) {
+            fail(error);
+            return 1;
+        }
+        QTextStream(stdout) << o.output << ": " << report->pageCount() << " pages" << Qt::endl;
+        return 0;
+    }
+    const TExportTable table = ReportExportTable(*report);
+    if (!ExportTable(table, o.format == Output::Xlsx ? TExportFormat::Xlsx : TExportFormat::Csv, o.output, error)) {
+        fail(error);
+        return 1;
+    }
+    QTextStream(stdout) << o.output << ": " << table.rowCount << " rows" << Qt::endl;
     return 0;
 }
