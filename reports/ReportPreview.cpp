@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -165,6 +166,10 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
 void TReportPreview::setCurrentPage(int page)
 {
     page = std::clamp(page, 0, std::max(0, m_report.pageCount() - 1));
+    // Beside the buttons' own Alt keys.
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, btnPrint, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, btnExportPdf,
+            &QPushButton::click);
     const bool moved = page != m_page;
     m_page = page;
     updatePageControls();

@@ -1,5 +1,6 @@
 #include "AskToChangeApp.h"
 #include "ProgramFixture.h"
+#include "DateTime.h"
 #include "Events.h"
 #include "FrmLogin.h"
 #include "Globals.h"
@@ -18,10 +19,12 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <csignal>
@@ -207,6 +210,46 @@ private slots:
         const QRect frame = frmMain->frameGeometry();
         QVERIFY2(area.contains(QPoint(frame.center().x(), frame.top() + 10)),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    }
+
+    void keysOpenTheCommonActions_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Ctrl+N") << QKeySequence(Qt::CTRL | Qt::Key_N) << "frmNewTransaction";
+        QTest::newRow("Ctrl+Shift+A") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "frmAccountsManager";
+        QTest::newRow("Ctrl+Shift+C") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "frmCategories";
+        QTest::newRow("Ctrl+B") << QKeySequence(Qt::CTRL | Qt::Key_B) << "dbSaveDlg";
+    }
+    void keysOpenTheCommonActions()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, opens);
+        Program program;
+        QApplication::setActiveWindow(frmMain);
+        QString opened;
+        WhenModalShown([&](QWidget *w) {
+            opened = w->objectName();
+            w->close();
+        });
+        QTest::keySequence(frmMain, key);
+        QTRY_COMPARE(opened, opens);
+    }
+
+    // A change the window was not told of (another copy of the report tool,
+    // say) shows after F5.
+    void f5ReloadsTheViews()
+    {
+        Program program;
+        QApplication::setActiveWindow(frmMain);
+        auto *debtors = Child<QTableView>(frmMain, "mainGrid");
+        const int before = debtors->model()->rowCount();
+        program.opened.exec(QStringLiteral("insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, "
+                                           "IS_DEBTOR) values ('Joe', 40, 40, 1, 1)"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(debtors->model()->rowCount(), before);
+        QTest::keyClick(frmMain, Qt::Key_F5);
+        QTRY_COMPARE(debtors->model()->rowCount(), before + 1);
     }
 
     void cancelledLoginSavesNothing()

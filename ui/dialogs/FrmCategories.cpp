@@ -71,6 +71,7 @@ QLabel *picture(const QString &name, QWidget *parent)
 TfrmCategories::TfrmCategories(QWidget *parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("frmCategories"));
     setWindowTitle(QStringLiteral("Categories"));
     setModal(true);
     resize(820, 560);

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -182,6 +183,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     buildToolbar();
     buildTrayMenu();
+    buildShortcuts();
 
     connect(StatusBarResetTimer, &QTimer::timeout, this, &TfrmMain::StatusBarResetTimerTimer);
     connect(ToolBarPage, &QTabWidget::currentChanged, this, &TfrmMain::ToolBarPageChange);
@@ -405,6 +407,21 @@ void TfrmMain::buildTrayMenu()
             TrayIconDblClick();
     });
     TrayIcon->show();
+}
+
+// Keys for the common actions; the buttons keep their captions and tips.
+void TfrmMain::buildShortcuts()
+{
+    const QList<QPair<QKeySequence, void (TfrmMain::*)()>> keys = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), &TfrmMain::tbNewTransactionClick},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), &TfrmMain::tbAccManagerClick},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &TfrmMain::tbCategoriesClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_B), &TfrmMain::tbBackupClick},
+        {QKeySequence(Qt::Key_F1), &TfrmMain::ToolBarPageHelpClick},
+        {QKeySequence(Qt::Key_F5), &TfrmMain::OnMessageAccountingDataChanged},
+    };
+    for (const auto &[key, action] : keys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this, action);
 }
 
 void TfrmMain::runTrayDebCre(bool debtors, QToolButton *button)

@@ -128,6 +128,7 @@ private:
     void FormClose();
     void buildToolbar();
     void buildTrayMenu();
+    void buildShortcuts();
     void runTrayDebCre(bool debtors, QToolButton *button);
     bool userLoggedIn() const;
 
