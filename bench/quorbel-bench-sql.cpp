@@ -1,11 +1,14 @@
 // Times one statement bare on a book and shows the engine's plan for it,
 // to try a changed statement or index before it goes into the program.
 //
-// Usage: quorbel-bench-sql --book DIR [--runs N] [--plan] [--rows N] [--bind Name=value]... "SQL"
+// Usage: quorbel-bench-sql --book DIR [--runs N] [--once] [--io] [--plan] [--rows N] [--bind Name=value]... "SQL"
 //   values: whole numbers, yyyy-mm-dd dates, decimal numbers, else text
+//   --once: one run, no uncounted run first (a change to the book runs once)
+//   --io: the database's page reads and writes during the last run
 
 #include "Db.h"
 #include "Deployment.h"
+#include "IoCounts.h"
 #include "Globals.h"
 
 #include <QCommandLineParser>
@@ -49,6 +52,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("plan"), QStringLiteral("Show the engine's plan.")},
         {QStringLiteral("bind"), QStringLiteral("A value for a :Name marker."), QStringLiteral("Name=value")},
         {QStringLiteral("rows"), QStringLiteral("Show up to this many rows of the result."), QStringLiteral("n")},
+        {QStringLiteral("once"), QStringLiteral("Run the statement once, without an uncounted run first.")},
+        {QStringLiteral("io"), QStringLiteral("Show the database's page reads and writes during the last run.")},
     });
     parser.addPositionalArgument(QStringLiteral("sql"), QStringLiteral("The statement."));
     parser.process(app);
@@ -78,14 +83,26 @@ int main(int argc, char *argv[])
     try {
         if (parser.isSet(QStringLiteral("plan")))
             out << q.plan(true) << Qt::endl;
+        const bool once = parser.isSet(QStringLiteral("once"));
+        const bool io = parser.isSet(QStringLiteral("io"));
         QVector<double> times;
-        for (int i = 0; i <= runs; ++i) {
+        IoCounts before;
+        IoCounts after;
+        for (int i = once ? 1 : 0; i <= (once ? 1 : runs); ++i) {
+            if (io)
+                before = ReadIoCounts(db);
             QElapsedTimer clock;
             clock.start();
             q.open();
             if (i > 0)
                 times << static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            if (io)
+                after = ReadIoCounts(db);
         }
+        if (io)
+            out << "pages: " << after.reads - before.reads << " read, " << after.writes - before.writes
+                << " written, " << after.fetches - before.fetches << " fetched, " << after.marks - before.marks
+                << " marked (last run)" << Qt::endl;
         const int shown = std::min(parser.value(QStringLiteral("rows")).toInt(), q.recordCount());
         if (shown > 0)
             out << q.rows().columns.join(u'\t') << Qt::endl;
@@ -97,7 +114,7 @@ int main(int argc, char *argv[])
         }
         std::sort(times.begin(), times.end());
         out << q.recordCount() << " rows; median " << QString::number(times[times.size() / 2], 'f', 2)
-            << " ms, fastest " << QString::number(times.first(), 'f', 2) << " ms over " << runs << " runs" << Qt::endl;
+            << " ms, fastest " << QString::number(times.first(), 'f', 2) << " ms over " << times.size() << " runs" << Qt::endl;
     } catch (const DbError &e) {
         err << "quorbel-bench-sql: " << e.text() << Qt::endl;
         return 1;

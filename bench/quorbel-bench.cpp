@@ -1,18 +1,23 @@
 // Times the program on a large book made by quorbel-bench-book: start-up,
-// the three views, the dashboard, the reports and posting. Every figure is
-// the median of repeated runs, next to the same statements run bare
-// through the database layer.
+// the three views, the dashboard, the reports, deleting a category, the
+// first start of a book without its day totals and posting. Every figure is
+// the median of repeated runs with the fastest and slowest run, next to the
+// same statements run bare through the database layer, with the process's
+// peak memory while it ran.
 //
-// Usage: quorbel-bench --book DIR [--runs N] [--output FILE.md] [--plans]
+// Usage: quorbel-bench --book DIR [--runs N] [--output FILE.md] [--plans] [--only PARTS]
 
 #include "Accounting.h"
 #include "AppData.h"
 #include "Db.h"
+#include "DayTotals.h"
 #include "Deployment.h"
 #include "FrameDebtorsAndCreditors.h"
 #include "FrameTransSmry.h"
 #include "FrameWidgets.h"
+#include "FrmCategories.h"
 #include "Globals.h"
+#include "IoCounts.h"
 #include "MainWindow.h"
 #include "Messages.h"
 #include "ReportLayouts.h"
@@ -30,9 +35,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSysInfo>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <functional>
@@ -99,6 +108,57 @@ double median(QVector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The process's peak resident memory since the last reset, in MB: Linux
+// keeps it per process and lets a process reset its own.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMemoryMb()
+{
+    // /proc files report no size, so they are read line by line.
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The longest the event loop went without turning while it watched: how
+// long a window stayed frozen. A timer ticks every 5 ms; each tick notes
+// the time since the one before.
+class FreezeWatch
+{
+public:
+    FreezeWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_since.start();
+        m_timer.start();
+    }
+    double longestMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        m_longest = std::max(m_longest, static_cast<double>(m_since.nsecsElapsed()) / 1e6);
+        m_since.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
 QString figure(double ms)
 {
     if (ms <= 0)
@@ -110,11 +170,27 @@ struct Row
 {
     QString section;
     QString name;
-    double program = 0;
+    double program = 0; // median
     double bare = 0;
     int runs = 0;
     QString note;
+    double fastest = 0;
+    double slowest = 0;
+    double peakMb = 0;
 };
+
+// Median, fastest and slowest of the runs.
+Row timed(const QString &section, const QString &name, const QVector<double> &times, double bare,
+          const QString &note, double peakMb)
+{
+    Row r{section, name, median(times), bare, static_cast<int>(times.size()), note};
+    if (!times.isEmpty()) {
+        r.fastest = *std::min_element(times.begin(), times.end());
+        r.slowest = *std::max_element(times.begin(), times.end());
+    }
+    r.peakMb = peakMb;
+    return r;
+}
 
 class Harness
 {
@@ -124,9 +200,10 @@ public:
     {
     }
 
-    static inline const QStringList Parts{QStringLiteral("startup"),   QStringLiteral("transactions"),
-                                          QStringLiteral("debtors"),   QStringLiteral("dashboard"),
-                                          QStringLiteral("reports"),   QStringLiteral("posting")};
+    static inline const QStringList Parts{QStringLiteral("startup"),    QStringLiteral("transactions"),
+                                          QStringLiteral("debtors"),    QStringLiteral("dashboard"),
+                                          QStringLiteral("reports"),    QStringLiteral("categories"),
+                                          QStringLiteral("daytotals"), QStringLiteral("posting")};
 
     void run();
     QString table() const;
@@ -165,7 +242,13 @@ private:
     void measureDebtorsView();
     void measureDashboard();
     void measureReports();
+    void measureCategoryDeletion();
+    void measureFirstStartWithoutDayTotals();
     void measurePosting();
+    // A copy of the book in a folder of its own, on the disk before it is
+    // timed; the program then runs on it.
+    QString copyOfBook(const QString &name);
+    void leaveCopy(const QString &scratch);
     bool wanted(const QString &part) const { return m_parts.isEmpty() || m_parts.contains(part); }
 };
 
@@ -253,8 +336,9 @@ void Harness::prepareSettings()
 void Harness::add(const Row &row)
 {
     m_rows << row;
-    out() << QStringLiteral("%1 / %2: %3 ms, bare %4 ms%5")
-                 .arg(row.section, row.name, figure(row.program), figure(row.bare),
+    out() << QStringLiteral("%1 / %2: %3 ms (%4-%5), bare %6 ms, peak %7 MB%8")
+                 .arg(row.section, row.name, figure(row.program), figure(row.fastest), figure(row.slowest),
+                      figure(row.bare), QString::number(row.peakMb, 'f', 0),
                       row.note.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(row.note))
           << Qt::endl;
 }
@@ -284,13 +368,14 @@ void Harness::measure(const QString &name, int runs, const std::function<void()>
     replay(db, statements);
     QVector<double> timesProgram;
     QVector<double> timesBare;
+    resetPeakMemory();
     for (int i = 0; i < runs; ++i) {
         setUp();
         timesProgram << milliseconds(program);
         timesBare << milliseconds([&] { replay(db, statements); });
     }
-    add({m_section, name, median(timesProgram), median(timesBare), runs,
-         note.isEmpty() ? QStringLiteral("%1 statements").arg(statements.size()) : note});
+    add(timed(m_section, name, timesProgram, median(timesBare),
+              note.isEmpty() ? QStringLiteral("%1 statements").arg(statements.size()) : note, peakMemoryMb()));
 }
 
 void Harness::measureStartup()
@@ -299,6 +384,7 @@ void Harness::measureStartup()
     QVector<Statement> statements;
     QVector<double> timesProgram;
     QVector<double> timesBare;
+    resetPeakMemory();
     // The first start is not counted.
     for (int i = 0; i <= m_runs; ++i) {
         QVector<Statement> seen;
@@ -320,9 +406,10 @@ void Harness::measureStartup()
             timesBare << bare;
         }
     }
-    add({m_section, QStringLiteral("data module, engine, windows, main window shown with its three views"),
-         median(timesProgram), median(timesBare), m_runs,
-         QStringLiteral("%1 statements; bare: attach and the same statements").arg(statements.size())});
+    add(timed(m_section, QStringLiteral("data module, engine, windows, main window shown with its three views"),
+              timesProgram, median(timesBare),
+              QStringLiteral("%1 statements; bare: attach and the same statements").arg(statements.size()),
+              peakMemoryMb()));
 }
 
 void Harness::measureTransactionsView()
@@ -379,6 +466,95 @@ void Harness::measureTransactionsView()
                 account);
     }
     view->tbTransSmryCoAcc->setCurrentIndex(busy);
+    const QString account = view->tbTransSmryCoAcc->currentText();
+    const int accId = view->AccountDetails[busy].AccID;
+
+    // Every kind of filter the view offers, on the busiest account.
+    const QStringList allCategories = view->TransSmrySelCatList;
+    const QStringList allTypes = view->TransSmrySelCatTypeList;
+    q.setSql(QStringLiteral("select C.CATEGORY_ID, C.CATEGORY_TYPE_ID, (select count(*) from POSTINGS P "
+                            "join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID where P.ACC_ID = :AccID "
+                            "and J.CATEGORY_ID = C.CATEGORY_ID) as N from CATEGORIES C order by 3, 1"));
+    q.bind(QStringLiteral("AccID"), accId);
+    q.open();
+    const QString rare = q.text(QStringLiteral("CATEGORY_ID"));
+    const QString rareType = q.text(QStringLiteral("CATEGORY_TYPE_ID"));
+    q.setRow(q.recordCount() - 1);
+    const QString common = q.text(QStringLiteral("CATEGORY_ID"));
+    QString otherType;
+    for (const QString &type : allTypes)
+        if (type != rareType)
+            otherType = type;
+    QStringList allButCommon = allCategories;
+    allButCommon.removeAll(common);
+    struct Choice
+    {
+        QString name;
+        QStringList categories;
+        QStringList types;
+    };
+    const QVector<Choice> choices = {
+        {QStringLiteral("one category, the account's rarest"), {rare}, allTypes},
+        {QStringLiteral("every category but the account's commonest"), allButCommon, allTypes},
+        {QStringLiteral("one category type"), allCategories, {rareType}},
+        {QStringLiteral("a category with a type it does not have (nothing matches)"), {rare}, {otherType}},
+    };
+    const QVector<Range> periods = {ranges[2], ranges[6]};
+    for (const Choice &c : choices)
+        for (const Range &r : periods)
+            measure(QStringLiteral("page 1, %1, %2").arg(r.name, c.name), m_runs,
+                    [&] {
+                        filter(r.from, r.to, 1);
+                        view->TransSmrySelCatList = c.categories;
+                        view->TransSmrySelCatTypeList = c.types;
+                    },
+                    load, account);
+    view->TransSmrySelCatList = allCategories;
+    view->TransSmrySelCatTypeList = allTypes;
+
+    // Deep pages over all five years: loaded again after a change to the
+    // books, and reached from the page before or after.
+    q.setSql(QStringLiteral("select count(*) as N from POSTINGS A join POSTINGS O on O.JOURNAL_ID = A.JOURNAL_ID "
+                            "and O.ACC_ID <> A.ACC_ID where A.ACC_ID = :AccID"));
+    q.bind(QStringLiteral("AccID"), accId);
+    q.open();
+    const int rowCount = view->tbTransSmrySpRowCount->value();
+    const int lastPage = std::max(1, (q.value(QStringLiteral("N")).toInt() + rowCount - 1) / rowCount);
+    auto reload = [] {
+        frmMain->frameTransSmry->OnAccountingDataChanged();
+        QApplication::processEvents();
+    };
+    auto older = [view] {
+        view->tbTransSmryLblOlderClick();
+        QApplication::processEvents();
+    };
+    auto newer = [view] {
+        view->tbTransSmryLblNewerClick();
+        QApplication::processEvents();
+    };
+    auto onPage = [&](int page) {
+        return [&, page] {
+            filter(m_firstDay, m_lastDay, page);
+            load();
+        };
+    };
+    for (int page : {1000, lastPage}) {
+        if (page > lastPage)
+            continue;
+        const QString name = page == lastPage ? QStringLiteral("the last page (%1)").arg(page)
+                                              : QStringLiteral("page %1").arg(page);
+        measure(QStringLiteral("%1, all five years, loaded again after a change").arg(name), m_runs,
+                [&] { filter(m_firstDay, m_lastDay, page); }, reload, account);
+        measure(QStringLiteral("%1, all five years, \"<Older\" from the page before").arg(name), m_runs,
+                onPage(page - 1), older, account);
+        if (page < lastPage)
+            measure(QStringLiteral("%1, all five years, \"Newer>\" from the page after").arg(name), m_runs,
+                    [&] {
+                        onPage(page)();
+                        older();
+                    },
+                    newer, account);
+    }
     filter(m_lastDay, m_lastDay, 1);
     load();
 }
@@ -502,8 +678,10 @@ void Harness::measureReports()
             QVector<double> prepared;
             QVector<double> bare;
             QVector<double> written;
+            QVector<double> whole;
             int pages = 0;
             int lines = 0;
+            resetPeakMemory();
             for (int i = 0; i < period.runs; ++i) {
                 r = report.build(period.from, m_lastDay);
                 QString error;
@@ -520,6 +698,7 @@ void Harness::measureReports()
                 written << milliseconds([&] { ok = r->exportPdf(pdf, error); });
                 if (!ok)
                     throw DbError(QStringLiteral("%1: %2").arg(name, error));
+                whole << prepared.last() + written.last();
                 pages = r->pageCount();
                 lines = 0;
                 for (const QString &set : {QStringLiteral("AccDataDS"), QStringLiteral("TransSmryDS"),
@@ -529,33 +708,147 @@ void Harness::measureReports()
                         lines += static_cast<int>(rows->rows.size());
                 r.reset();
             }
-            add({m_section, name + QStringLiteral(": dataset and layout"), median(prepared), median(bare),
-                 period.runs, QStringLiteral("%1 lines, %2 pages").arg(lines).arg(pages)});
-            add({m_section, name + QStringLiteral(": written to PDF"), median(written), 0, period.runs,
-                 QStringLiteral("prepared + PDF: %1 ms").arg(figure(median(prepared) + median(written)))});
+            const double peak = peakMemoryMb();
+            add(timed(m_section, name + QStringLiteral(": dataset and layout"), prepared, median(bare),
+                      QStringLiteral("%1 lines, %2 pages").arg(lines).arg(pages), peak));
+            add(timed(m_section, name + QStringLiteral(": written to PDF"), written, 0, {}, peak));
+            add(timed(m_section, name + QStringLiteral(": prepared and written to PDF"), whole, 0, {}, peak));
         }
     }
     QFile::remove(pdf);
 }
 
-// On a copy of the book, so the book stays as it was made.
-void Harness::measurePosting()
+QString Harness::copyOfBook(const QString &name)
 {
-    m_section = QStringLiteral("Posting");
-    const QString scratch = m_folder + QStringLiteral("posting/");
+    const QString scratch = m_folder + name + u'/';
     QDir(scratch).removeRecursively();
     QDir().mkpath(scratch);
     if (!QFile::copy(m_folder + RealDatabaseFileName, scratch + RealDatabaseFileName)
         || !QFile::copy(m_folder + DeploymentFileName, scratch + DeploymentFileName))
         throw DbError(QStringLiteral("Cannot copy the book to %1.").arg(scratch));
     QFile::copy(m_folder + QStringLiteral("Settings.ini"), scratch + QStringLiteral("Settings.ini"));
-    // The copy reaches the disk first, or its writing would be timed with the postings.
+    // The copy reaches the disk first, or its writing would be timed with the work.
     {
         QFile copy(scratch + RealDatabaseFileName);
         if (copy.open(QIODevice::ReadWrite))
             ::fsync(copy.handle());
     }
     useFolder(scratch);
+    return scratch;
+}
+
+void Harness::leaveCopy(const QString &scratch)
+{
+    QDir(scratch).removeRecursively();
+    useFolder(m_folder);
+}
+
+// Through the categories manager, as the user deletes it, on a copy of the
+// book for each run.
+void Harness::measureCategoryDeletion()
+{
+    m_section = QStringLiteral("Categories");
+    QVector<double> times;
+    QVector<double> frozen;
+    QString note;
+    const int runs = std::max(1, m_runs / 4);
+    resetPeakMemory();
+    for (int run = 0; run < runs; ++run) {
+        const QString scratch = copyOfBook(QStringLiteral("categories"));
+        {
+            TAppData data;
+            AppData = &data;
+            TAccounting engine;
+            Accounting = &engine;
+            LoggedUserName = QStringLiteral("Administrator");
+            // The root category with the most entries below it, its own included.
+            Query q(data.SQLConnection);
+            q.setSql(QStringLiteral(
+                "select first 1 R.CATEGORY_ID, trim(R.CATEGORY_TEXT) as NAME, (select count(*) from JOURNAL J "
+                "where J.CATEGORY_ID = R.CATEGORY_ID or J.CATEGORY_ID in (select C.CATEGORY_ID from CATEGORIES C "
+                "where C.PARENT_CATEGORY = R.CATEGORY_ID)) as N from CATEGORIES R where R.PARENT_CATEGORY is null "
+                "and trim(R.CATEGORY_TEXT) <> 'Uncategorized' order by 3 desc"));
+            q.open();
+            const int root = q.value(QStringLiteral("CATEGORY_ID")).toInt();
+            note = QStringLiteral("\"%1\" and the categories below it, %2 entries moved")
+                       .arg(q.text(QStringLiteral("NAME")))
+                       .arg(q.value(QStringLiteral("N")).toInt());
+            TfrmCategories dialog;
+            dialog.LoadCategories();
+            QTreeWidgetItem *node = nullptr;
+            for (QTreeWidgetItemIterator it(dialog.treeCategories); *it; ++it)
+                if ((*it)->text(0) == q.text(QStringLiteral("NAME")) && !(*it)->parent())
+                    node = *it;
+            if (!node || root <= 0)
+                throw DbError(QStringLiteral("The book has no category to delete."));
+            dialog.treeCategories->setCurrentItem(node);
+            const IoCounts before = ReadIoCounts(data.SQLConnection);
+            FreezeWatch watch;
+            times << milliseconds([&] { dialog.btnDelCategoryClick(); });
+            frozen << watch.longestMs();
+            const IoCounts after = ReadIoCounts(data.SQLConnection);
+            Query left(data.SQLConnection);
+            left.setSql(QStringLiteral("select count(*) as N from CATEGORIES where CATEGORY_ID = :Root"));
+            left.bind(QStringLiteral("Root"), root);
+            left.open();
+            if (left.value(QStringLiteral("N")).toInt() != 0)
+                throw DbError(QStringLiteral("The category was not deleted."));
+            note += QStringLiteral("; %1 pages written").arg(after.writes - before.writes);
+            Accounting = nullptr;
+            AppData = nullptr;
+        }
+        leaveCopy(scratch);
+    }
+    const double peak = peakMemoryMb();
+    add(timed(m_section, QStringLiteral("deleting the busiest root category"), times, 0, note, peak));
+    add(timed(m_section, QStringLiteral("the longest the window went without handling its events meanwhile"),
+              frozen, 0, {}, peak));
+}
+
+// The data module on a copy of the book from which the day totals were
+// taken, as on the first start of a book made before them.
+void Harness::measureFirstStartWithoutDayTotals()
+{
+    m_section = QStringLiteral("Day totals");
+    QVector<double> times;
+    QVector<double> frozen;
+    const int runs = std::max(1, m_runs / 4);
+    resetPeakMemory();
+    for (int run = 0; run < runs; ++run) {
+        const QString scratch = copyOfBook(QStringLiteral("daytotals"));
+        {
+            DbConnection db;
+            db.setDatabase(scratch + RealDatabaseFileName);
+            db.setPassword(ReadDeployment(scratch).DatabasePassword);
+            Query q(db);
+            for (const char *sql : {"drop trigger POSTINGS_DAY_TOTALS", "drop trigger JOURNAL_DAY_TOTALS",
+                                    "drop procedure ADD_ACC_DAY_TOTAL", "drop table ACC_DAY_TOTALS"}) {
+                q.setSqlAsWritten(QString::fromLatin1(sql));
+                q.exec();
+            }
+        }
+        FreezeWatch watch;
+        times << milliseconds([&] {
+            StartupFailed = false;
+            TAppData data;
+            if (StartupFailed)
+                throw DbError(QStringLiteral("The data module could not start on %1.").arg(scratch));
+        });
+        frozen << watch.longestMs();
+        leaveCopy(scratch);
+    }
+    const double peak = peakMemoryMb();
+    add(timed(m_section, QStringLiteral("first start of a book without them: the data module with the totals made"),
+              times, 0, {}, peak));
+    add(timed(m_section, QStringLiteral("the longest start-up went without handling events meanwhile"), frozen, 0, {},
+              peak));
+}
+
+// On a copy of the book, so the book stays as it was made.
+void Harness::measurePosting()
+{
+    m_section = QStringLiteral("Posting");
+    const QString scratch = copyOfBook(QStringLiteral("posting"));
     {
         TAppData data;
         AppData = &data;
@@ -582,6 +875,8 @@ void Harness::measurePosting()
         constexpr int kPerRound = 50;
         QVector<double> program;
         QVector<double> bare;
+        QVector<double> written;
+        resetPeakMemory();
         for (int round = 0; round < m_runs; ++round) {
             program << milliseconds([&] {
                 for (int i = 0; i < kPerRound; ++i)
@@ -594,17 +889,42 @@ void Harness::measurePosting()
                     t.commit();
                 }
             }) / kPerRound;
+            const IoCounts before = ReadIoCounts(data.SQLConnection);
+            post();
+            written << static_cast<double>(ReadIoCounts(data.SQLConnection).writes - before.writes);
         }
-        add({m_section, QStringLiteral("one income through TAccounting::PostIncome"), median(program), median(bare),
-             m_runs,
-             QStringLiteral("%1 incomes per second; %2 statements in one transaction")
-                 .arg(1000.0 / median(program), 0, 'f', 0)
-                 .arg(one.size())});
+        std::sort(written.begin(), written.end());
+        add(timed(m_section, QStringLiteral("one income through TAccounting::PostIncome"), program, median(bare),
+                  QStringLiteral("%1 incomes per second; %2 statements in one transaction; pages written per "
+                                 "commit: median %3, %4-%5")
+                      .arg(1000.0 / median(program), 0, 'f', 0)
+                      .arg(one.size())
+                      .arg(median(written))
+                      .arg(written.first())
+                      .arg(written.last()),
+                  peakMemoryMb()));
+
+        // A batch in one transaction, as an import of a bank statement books it.
+        constexpr int kBatch = 1000;
+        QVector<double> batch;
+        QVector<double> batchWritten;
+        resetPeakMemory();
+        for (int round = 0; round < std::max(1, m_runs / 2); ++round) {
+            const IoCounts before = ReadIoCounts(data.SQLConnection);
+            batch << milliseconds([&] {
+                Transaction t(data.SQLConnection);
+                for (int i = 0; i < kBatch; ++i)
+                    post();
+                t.commit();
+            });
+            batchWritten << static_cast<double>(ReadIoCounts(data.SQLConnection).writes - before.writes);
+        }
+        add(timed(m_section, QStringLiteral("%1 incomes through TAccounting::PostIncome in one transaction").arg(kBatch),
+                  batch, 0, QStringLiteral("pages written: median %1").arg(median(batchWritten)), peakMemoryMb()));
         Accounting = nullptr;
         AppData = nullptr;
     }
-    QDir(scratch).removeRecursively();
-    useFolder(m_folder);
+    leaveCopy(scratch);
 }
 
 void Harness::run()
@@ -626,6 +946,10 @@ void Harness::run()
     if (wanted(QStringLiteral("reports")))
         measureReports();
     stopProgram();
+    if (wanted(QStringLiteral("categories")))
+        measureCategoryDeletion();
+    if (wanted(QStringLiteral("daytotals")))
+        measureFirstStartWithoutDayTotals();
     if (wanted(QStringLiteral("posting")))
         measurePosting();
 }
@@ -637,13 +961,17 @@ QString Harness::table() const
     t << "Book: " << m_book << "  \n";
     t << "Machine: " << QThread::idealThreadCount() << " cores, " << QSysInfo::prettyProductName() << ", Qt "
       << qVersion() << "  \n";
-    t << "Figures: medians in milliseconds; ratio = program / bare statements.\n\n";
-    t << "| Part | Measurement | Program (ms) | Bare SQL (ms) | Ratio | Runs | Note |\n";
-    t << "|---|---|---:|---:|---:|---:|---|\n";
+    t << "Figures: medians in milliseconds, with the fastest and the slowest run; ratio = program / bare "
+         "statements; peak: the process's largest resident memory while the figure ran.\n\n";
+    t << "| Part | Measurement | Program (ms) | Fastest-slowest (ms) | Bare SQL (ms) | Ratio | Peak (MB) | Runs | Note |\n";
+    t << "|---|---|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row &r : m_rows) {
         const QString ratio = r.bare > 0 ? QString::number(r.program / r.bare, 'f', 2) : QStringLiteral("–");
-        t << "| " << r.section << " | " << r.name << " | " << figure(r.program) << " | " << figure(r.bare) << " | "
-          << ratio << " | " << r.runs << " | " << r.note << " |\n";
+        const QString spread = r.runs > 1 ? QStringLiteral("%1-%2").arg(figure(r.fastest), figure(r.slowest))
+                                          : QStringLiteral("–");
+        t << "| " << r.section << " | " << r.name << " | " << figure(r.program) << " | " << spread << " | "
+          << figure(r.bare) << " | " << ratio << " | " << QString::number(r.peakMb, 'f', 0) << " | " << r.runs
+          << " | " << r.note << " |\n";
     }
     if (!m_planTexts.isEmpty())
         t << "\n## Plans\n\n" << m_planTexts.join(u'\n');
