@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "Formats.h"
 #include "Messages.h"
 #include "PdfWriter.h"
 #include "ReportCanvas.h"
@@ -69,7 +70,7 @@ QString formatValue(const QVariant &v, const QString &displayFormat)
     }
     switch (v.metaType().id()) {
     case QMetaType::QDate:
-        return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+        return FormatDate(v.toDate());
     case QMetaType::QTime:
         return QLocale().toString(v.toTime(), QLocale::ShortFormat);
     case QMetaType::QDateTime:

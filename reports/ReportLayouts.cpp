@@ -33,13 +33,14 @@ struct Column
     double x;
     double width;
     const char *caption;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
 };
 
 void addCaptions(TReport &report, const QList<Column> &columns)
 {
     TReportBand &band = report.addBand(TReportBandKind::PageHeader, 6);
     for (const Column &c : columns)
-        band.addText(QRectF(c.x, 0, c.width, 5), QString::fromLatin1(c.caption)).bold();
+        band.addText(QRectF(c.x, 0, c.width, 5), QString::fromLatin1(c.caption)).bold().align(c.align);
     band.addRule(0, 5.5, kWidth, 0.5);
 }
 
@@ -129,14 +130,14 @@ std::unique_ptr<TReport> AccSmryReport()
     auto report = std::make_unique<TReport>(QStringLiteral("AccSmryReport"), QStringLiteral("Accounts Summary"));
     addTitleBar(report->addBand(TReportBandKind::ReportTitle, 12), 0, QStringLiteral("Accounts Summary"));
     addCaptions(*report, {{0, 10.2, "ID"}, {10.0, 40.2, "Name"}, {60.2, 29.7, "Type"}, {100.6, 29.4, "Status"},
-                          {139.9, 55.7, "Balance"}});
+                          {139.9, 55.7, "Balance", Qt::AlignRight | Qt::AlignTop}});
 
     TReportBand &data = report->addBand(TReportBandKind::MasterData, 5, QStringLiteral("AccDataDS"));
     data.addText(QRectF(0, 0, 10.2, 5), field("AccDataDS", "ACC_ID")).align(Qt::AlignLeft | Qt::AlignVCenter);
     data.addText(QRectF(10.0, 0, 40.2, 5), field("AccDataDS", "ACC_NAME"));
     data.addText(QRectF(60.2, 0, 29.7, 5), field("AccDataDS", "ACC_TYPE"));
     data.addText(QRectF(100.6, 0, 29.4, 5), field("AccDataDS", "ACC_STATUS"));
-    data.addText(QRectF(139.9, 0, 55.7, 5), field("AccDataDS", "ACC_BALANCE")).format(kMoney);
+    data.addText(QRectF(139.9, 0, 55.7, 5), field("AccDataDS", "ACC_BALANCE")).format(kMoney).align(Qt::AlignRight | Qt::AlignVCenter);
 
     addPageFooter(*report, Qt::black);
     return report;
@@ -151,7 +152,7 @@ std::unique_ptr<TReport> TransSmryReport()
     addPeriodLine(title, 12);
 
     addCaptions(*report, {{0, 33.8, "Category"}, {34.3, 28.8, "Invoice No."}, {63.9, 28.8, "Date"},
-                          {92.9, 28.8, "From Account"}, {121.5, 28.8, "To Account"}, {150.8, 28.8, "Amount"},
+                          {92.9, 28.8, "From Account"}, {121.5, 28.8, "To Account"}, {150.8, 28.8, "Amount", Qt::AlignRight | Qt::AlignTop},
                           {179.7, 15.9, "Tax"}});
 
     TReportBand &data = report->addBand(TReportBandKind::MasterData, 10, QStringLiteral("TransSmryDS"));
@@ -162,7 +163,7 @@ std::unique_ptr<TReport> TransSmryReport()
     data.addText(QRectF(63.9, y, 28.8, 5), field("TransSmryDS", "JOURNAL_DATE"));
     data.addText(QRectF(92.9, y, 28.8, 5), QStringLiteral("[TRIM(TransSmryDS.\"FROMACCOUNT\")]"));
     data.addText(QRectF(121.5, y, 28.8, 5), field("TransSmryDS", "TOACCOUNT"));
-    data.addText(QRectF(150.8, y, 28.8, 5), field("TransSmryDS", "AMOUNT")).format(kMoney);
+    data.addText(QRectF(150.8, y, 28.8, 5), field("TransSmryDS", "AMOUNT")).format(kMoney).align(Qt::AlignRight | Qt::AlignTop);
     data.addText(QRectF(179.7, y, 15.9, 5), field("TransSmryDS", "VAT") + QLatin1Char('%'));
 
     addPageFooter(*report, kLightGrey);

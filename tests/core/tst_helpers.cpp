@@ -1,3 +1,4 @@
+#include "Formats.h"
 #include "Helpers.h"
 #include "TestSupport.h"
 
@@ -31,6 +32,32 @@ private slots:
         QFETCH(QString, given);
         QFETCH(QString, expected);
         QCOMPARE(GetNextNumber(given), expected);
+    }
+
+    // Money and dates read the same in every grid, line and report.
+    void moneyAndDatesLookTheSameEverywhere_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("en_US") << "en_US" << 1234567.891 << "$1,234,567.89" << "12/15/2026";
+        QTest::newRow("de_DE") << "de_DE" << -1234.5 << "-1.234,50\u00a0\u20ac" << "15.12.2026";
+        QTest::newRow("C") << "C" << 23541.78 << "23,541.78" << "15 Dec 2026";
+        QTest::newRow("rounds to nothing") << "en_US" << -0.001 << "$0.00" << "12/15/2026";
+    }
+    void moneyAndDatesLookTheSameEverywhere()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, money);
+        QFETCH(QString, date);
+        QLocale::setDefault(QLocale(locale));
+        const QString gotMoney = FormatMoney(value);
+        const QString gotDate = FormatDate(QDate(2026, 12, 15));
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(gotMoney, money);
+        QCOMPARE(gotDate, date);
     }
 
     void desktopShortcutIsMadeOnceAndNeverOverwritten()

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(mgr.grid()->model()->rowCount(), 7);
         QCOMPARE(mgr.cell("Main Bank", 1), QStringLiteral("Active"));
         QCOMPARE(mgr.cell("Main Bank", 2), QStringLiteral("Bank"));
-        QCOMPARE(mgr.cell("Main Bank", 3), QStringLiteral("1250.50"));
+        QCOMPARE(mgr.cell("Main Bank", 3), QStringLiteral("1,250.50"));
         QCOMPARE(mgr.cell("VAT", 1), QStringLiteral("Deactivated"));
         QCOMPARE(mgr.cell("VAT", 2), QStringLiteral("Tax"));
         QCOMPARE(mgr.cell("Odd", 1), QStringLiteral("Unknown"));

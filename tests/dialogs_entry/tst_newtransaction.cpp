@@ -104,7 +104,7 @@ private slots:
         QVERIFY(!shop->icon(0).isNull());
 
         dlg.acc1()->setCurrentIndex(dlg.acc1()->findText(QStringLiteral("Main Bank")));
-        QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1000.00"));
+        QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1,000.00"));
     }
 
     // A new book has no income or expense account: the empty list says
@@ -270,7 +270,7 @@ private slots:
         // The lists were reloaded with the same accounts chosen and the new balance shown.
         QCOMPARE(dlg.acc1()->currentText(), QStringLiteral("Main Bank"));
         QCOMPARE(dlg.acc2()->currentText(), QStringLiteral("Sales"));
-        QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1100.00"));
+        QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1,100.00"));
         QCOMPARE(dlg.amount()->value(), 100.0);
         QCOMPARE(dlg.tree()->selectedItems().value(0), FindCategoryItem(dlg.tree(), book.shop));
 
@@ -396,7 +396,7 @@ private slots:
         Dialog dlg;
         QCOMPARE(dlg.kind()->currentText(), QStringLiteral("Expense"));
         QCOMPARE(dlg.acc1()->currentText(), QStringLiteral("Main Bank"));
-        QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1000.00"));
+        QCOMPARE(dlg.c<QLabel>("lblBalance")->text(), QStringLiteral("Balance: 1,000.00"));
         QCOMPARE(dlg.acc2()->currentText(), QStringLiteral("Rent"));
         QCOMPARE(dlg.vatAcc()->currentText(), QStringLiteral("VAT 15"));
         QCOMPARE(dlg.tree()->selectedItems().value(0), FindCategoryItem(dlg.tree(), book.shop));

@@ -1,5 +1,6 @@
 #include "AccountsManager.h"
 
+#include "Formats.h"
 #include "AppData.h"
 #include "Messages.h"
 #include "NewAccount.h"
@@ -88,10 +89,8 @@ QVariant TAccountsGridModel::data(const QModelIndex &index, int role) const
         return {};
     const QVariant value = field(index.row(), column);
     switch (column) {
-    case ColBalance: {
-        const QLocale locale;
-        return locale.toCurrencyString(value.toDouble(), locale.currencySymbol(), 2);
-    }
+    case ColBalance:
+        return FormatMoney(value.toDouble());
     case ColName:
     case ColStatus:
     case ColType:

@@ -1,5 +1,6 @@
 #include "NewTransaction.h"
 
+#include "Formats.h"
 #include "DateEdit.h"
 #include "Accounting.h"
 #include "ColumnLengths.h"
@@ -427,9 +428,7 @@ void TfrmNewTransaction::coAcc1Change()
         lblBalance->clear();
         return;
     }
-    const QLocale locale;
-    lblBalance->setText(QStringLiteral("Balance: ")
-                        + locale.toCurrencyString(acc1Details[index].Balance, locale.currencySymbol(), 2));
+    lblBalance->setText(QStringLiteral("Balance: ") + FormatMoney(acc1Details[index].Balance));
 }
 
 void TfrmNewTransaction::btnAddClick()

@@ -1,5 +1,6 @@
 #include "FrameDebtorsAndCreditors.h"
 
+#include "Formats.h"
 #include "AppData.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
@@ -109,9 +110,9 @@ public:
             case Shown::Icon:
                 return {};
             case Shown::Date:
-                return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+                return FormatDate(v.toDate());
             case Shown::Currency:
-                return QLocale().toCurrencyString(v.toDouble());
+                return FormatMoney(v.toDouble());
             }
             return {};
         case Qt::DecorationRole:

@@ -1,5 +1,6 @@
 #include "WidgetsGrid.h"
 
+#include "Formats.h"
 #include "Messages.h"
 
 #include <QDate>
@@ -14,8 +15,7 @@
 
 QString WidgetsFormatCurrency(double value, int decimals)
 {
-    const QLocale locale;
-    return locale.toCurrencyString(value, locale.currencySymbol(), decimals);
+    return FormatMoney(value, decimals);
 }
 
 WidgetsGridModel::WidgetsGridModel(QList<WidgetsGridColumn> columns, QObject *parent)
@@ -98,7 +98,7 @@ QVariant WidgetsGridModel::data(const QModelIndex &index, int role) const
         case WidgetsColumnKind::Currency:
             return WidgetsFormatCurrency(raw.toDouble());
         case WidgetsColumnKind::Date:
-            return QLocale().toString(raw.toDate(), QLocale::ShortFormat);
+            return FormatDate(raw.toDate());
         case WidgetsColumnKind::Number:
             return QLocale().toString(raw.toLongLong());
         case WidgetsColumnKind::Text:
