@@ -1,3 +1,5 @@
+#include "DashboardChart.h"
+#include "DashboardPanels.h"
 #include "FrameWidgets.h"
 #include "ModalDriver.h"
 #include "SettingsFile.h"
@@ -5,6 +7,7 @@
 #include "ViewsBook.h"
 #include "WidgetsGrid.h"
 
+#include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -13,10 +16,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QValueAxis>
 
 namespace {
@@ -67,6 +72,72 @@ void showOnly(const QStringList &visible)
         SettingsFile->writeBool(kSection, QString::fromLatin1(key), visible.contains(QString::fromLatin1(key)));
 }
 
+QStringList allPanelsBut(const QString &off)
+{
+    QStringList names;
+    for (const char *key : kPanels)
+        if (off != QLatin1String(key))
+            names << QString::fromLatin1(key);
+    return names;
+}
+
+// Moves a panel as the user does, holding it by its title bar.
+void dragPanel(QMdiSubWindow *panel, const QRect &place)
+{
+    const QPoint title(panel->width() / 2, 4);
+    QTest::mousePress(panel, Qt::LeftButton, {}, title);
+    panel->setGeometry(place);
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, title);
+}
+
+// The dashboard shown at a size, laid out.
+void showAt(TframeWidgets &w, const QSize &size)
+{
+    w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OnFrameShow();
+    QTest::qWait(20);
+}
+
+// Where on the surface no shown panel lies, farther than the gap between panels from every one.
+QList<QPoint> holes(TframeWidgets &w)
+{
+    QList<QPoint> found;
+    const QRect surface = w.panelWidgets->viewport()->rect();
+    for (int x = surface.left(); x <= surface.right(); x += 10)
+        for (int y = surface.top(); y <= surface.bottom(); y += 10) {
+            bool near = false;
+            for (const char *name : kPanels) {
+                auto *panel = Child<QMdiSubWindow>(&w, name);
+                near = near || (panel->isVisibleTo(&w) && panel->geometry().adjusted(-5, -5, 5, 5).contains(x, y));
+            }
+            if (!near)
+                found << QPoint(x, y);
+        }
+    return found;
+}
+
+QList<QTableView *> grids(TframeWidgets &w)
+{
+    return {w.wigAccbalGrid, w.wigVatAccGrid, w.wigDebCreGrid, w.wigChqToDepGrid, w.wigLastTransGrid};
+}
+
+// Rows in every grid, with names and figures longer than a panel's share.
+void fillEveryGrid(ViewsBook &b)
+{
+    const int cat = b.uncategorized();
+    const TDateTime today = ViewsBook::day(0);
+    const int sales = b.addAccount("Product Sales and Services", 0);
+    const int bank = b.addAccount("City Bank Current Account", 2, 0, 250000);
+    const int vat = b.addAccount("VAT Output Standard Rate", 4, 0, 0, 15);
+    QVERIFY(Accounting->PostIncome(bank, sales, cat, 0, vat, 123456.78, today, "INV-2026-000123", true));
+    QVERIFY(Accounting->PostVatPayment(bank, vat, cat, 3, today - 40, today - 1, today, 1, ""));
+    QVERIFY(Accounting->Add_Debtor_or_Creditor("Harbor Equipment Finance Ltd", today, today + 30, today + 20, 52000,
+                                               cat, bank, true));
+    QVERIFY(Accounting->Add_Pending_Cheque(today + 3, today, 12345.67, "CB-30041799", "", 1));
+}
+
 } // namespace
 
 class TestWidgets : public QObject
@@ -76,7 +147,7 @@ class TestWidgets : public QObject
 private slots:
     void init()
     {
-        // Every test starts from the default places.
+        // Every test starts from the default places and widths.
         OpenUserStore()->clear();
     }
 
@@ -175,12 +246,12 @@ private slots:
         QCOMPARE(w.wigTransSmryChart->chart()->title(), QStringLiteral("Today's Incomings"));
         QCOMPARE(bars(w), (QMap<QString, double>{{"Sales", 100}}));
         QCOMPARE(w.wigTransSmryChart->chart()->axes(Qt::Horizontal).size(), 1);
-        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: 100"));
+        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(100));
 
         w.wigTransSmryCoTrType->setCurrentIndex(1);
         QCOMPARE(w.wigTransSmryChart->chart()->title(), QStringLiteral("Today's Expenses"));
         QCOMPARE(bars(w), (QMap<QString, double>{{"Rent", 30}}));
-        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: 30"));
+        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(30));
 
         w.wigTransSmryCoDRange->setCurrentIndex(1);
         QCOMPARE(bars(w), (QMap<QString, double>{{"Rent", 12}}));
@@ -222,7 +293,7 @@ private slots:
         for (int kind : {0, 1}) {
             w.wigTransSmryCoTrType->setCurrentIndex(kind);
             QCOMPARE(bars(w), kind == 0 ? (QMap<QString, double>{{"Sales", 100}}) : (QMap<QString, double>{{"Rent", 30}}));
-            QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: %1").arg(kind == 0 ? 100 : 30));
+            QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(kind == 0 ? 100 : 30));
             const QStringList shown = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())->categories();
             QVERIFY2(!shown.contains("Debtors") && !shown.contains("Creditors"), qPrintable(shown.join(u'|')));
         }
@@ -251,7 +322,7 @@ private slots:
         QCOMPARE(bars(w), (QMap<QString, double>{{"Sales", 100}, {"Services", 2500.25}}));
         QCOMPARE(series->labelsPrecision(), 6);
         QVERIFY(axisY->max() >= 2500.25);
-        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(2600.25, 0));
+        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(2600.25));
 
         // Another account of the kind brings its own bar and category.
         const int grants = b.addAccount("Grants", 0);
@@ -357,7 +428,7 @@ private slots:
             w.resize(1200, 800);
             w.show();
             w.OnFrameShow();
-            w.wigDebCre->setGeometry(50, 60, 300, 200);
+            dragPanel(w.wigDebCre, QRect(50, 60, 300, 200));
             vatPlace = w.wigVatAcc->geometry();
             w.wigVatAcc->showShaded();
             QVERIFY(w.wigVatAcc->height() < vatPlace.height());
@@ -387,38 +458,254 @@ private slots:
         QCOMPARE(again.wigVatAcc->geometry(), vatPlace);
     }
 
-    void columnWidths_data()
+    // Closed with its close box, hidden to the tray and shown again: the
+    // panels come back with their grids and rows.
+    void closedPanelsComeBackWhole()
     {
-        QTest::addColumn<int>("grid");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QList<int>>("widths");
-        using G = TframeWidgets::Grid;
-        QTest::newRow("balances") << int(G::AccBalance) << 301 << QList<int>{156, 120};
-        QTest::newRow("tax, half down") << int(G::VatAcc) << 300 << QList<int>{100, 100, 75};
-        QTest::newRow("tax, half up") << int(G::VatAcc) << 302 << QList<int>{102, 102, 75};
-        QTest::newRow("payments") << int(G::DebCre) << 302 << QList<int>{102, 75, 102};
-        QTest::newRow("cheques") << int(G::ChequesToDep) << 300 << QList<int>{67, 67, 75, 67};
-        QTest::newRow("last, half up") << int(G::LastTrans) << 297 << QList<int>{75, 50, 50, 50, 50};
-        QTest::newRow("last, half down") << int(G::LastTrans) << 301 << QList<int>{75, 50, 50, 50, 50};
+        ViewsBook b;
+        fillEveryGrid(b);
+        TframeWidgets w;
+        showAt(w, {1000, 500});
+        for (QMdiSubWindow *panel : {w.wigAccBalance, w.wigLastTrans, w.wigVatAcc})
+            panel->close();
+        QVERIFY(!w.wigAccBalance->isVisible());
+        w.hide();
+        w.show();
+        w.OnFrameShow();
+        const QList<QPair<QMdiSubWindow *, QTableView *>> panels{
+            {w.wigAccBalance, w.wigAccbalGrid}, {w.wigLastTrans, w.wigLastTransGrid}, {w.wigVatAcc, w.wigVatAccGrid}};
+        for (const auto &[panel, grid] : panels) {
+            QVERIFY2(panel->isVisible(), qPrintable(panel->objectName()));
+            QVERIFY2(grid->isVisible(), qPrintable(grid->objectName()));
+            QVERIFY2(grid->model()->rowCount() > 0, qPrintable(grid->objectName()));
+        }
     }
 
-    void columnWidths()
+    void tiles_data()
     {
-        QFETCH(int, grid);
-        QFETCH(int, width);
-        QFETCH(QList<int>, widths);
-        QCOMPARE(TframeWidgets::ColumnWidths(TframeWidgets::Grid(grid), width), widths);
+        QTest::addColumn<QList<int>>("shares");
+        QTest::addColumn<QSize>("surface");
+        QTest::addColumn<QList<QRect>>("tiles");
+        QTest::newRow("six, the fifth wider")
+            << QList<int>{100, 100, 100, 100, 125, 100} << QSize(1008, 504)
+            << QList<QRect>{{0, 0, 307, 250},   {0, 254, 307, 250},   {311, 0, 307, 250},
+                            {311, 254, 307, 250}, {622, 0, 386, 250}, {622, 254, 386, 250}};
+        QTest::newRow("five: the last alone, full height")
+            << QList<int>(5, 100) << QSize(1000, 500)
+            << QList<QRect>{{0, 0, 330, 248},   {0, 252, 330, 248}, {334, 0, 331, 248},
+                            {334, 252, 331, 248}, {669, 0, 331, 500}};
+        QTest::newRow("three in a row") << QList<int>(3, 100) << QSize(1000, 500)
+                                        << QList<QRect>{{0, 0, 330, 500}, {334, 0, 331, 500}, {669, 0, 331, 500}};
+        QTest::newRow("one fills it") << QList<int>{100} << QSize(800, 400) << QList<QRect>{{0, 0, 800, 400}};
+        QTest::newRow("none") << QList<int>() << QSize(800, 400) << QList<QRect>();
+        QTest::newRow("too small: the smallest panels")
+            << QList<int>(2, 100) << QSize(300, 100) << QList<QRect>{{0, 0, 240, 150}, {244, 0, 240, 150}};
     }
 
-    void resizingAPanelSetsItsWidths()
+    void tiles()
+    {
+        QFETCH(QList<int>, shares);
+        QFETCH(QSize, surface);
+        QFETCH(QList<QRect>, tiles);
+        QCOMPARE(DashboardPanels::Tiles(shares, surface, DashboardPanels::SmallestPanel), tiles);
+    }
+
+    // Until the user places a panel, the shown panels fill the surface: a
+    // panel switched off leaves no hole, and a larger surface is used.
+    void shownPanelsFillTheSurface()
     {
         ViewsBook b;
         TframeWidgets w;
-        w.resize(1200, 800);
-        w.show();
-        w.wigLastTrans->resize(297, 200);
-        QCOMPARE(w.wigLastTransGrid->columnWidth(0), 75);
-        QCOMPARE(w.wigLastTransGrid->columnWidth(4), 50);
+        showAt(w, {1000, 500});
+        QVERIFY(!w.Panels()->arrangedByUser());
+        QCOMPARE(holes(w), QList<QPoint>());
+
+        showOnly(allPanelsBut("wigVatAcc"));
+        w.OnPreferencesChanged();
+        QCOMPARE(holes(w), QList<QPoint>());
+        // Five: the last one stands alone in its column, at full height.
+        QCOMPARE(w.wigTransSmry->geometry().height(), w.panelWidgets->viewport()->height());
+
+        w.wigChequesToDep->close();
+        QCOMPARE(holes(w), QList<QPoint>());
+
+        w.resize(1900, 950);
+        QTest::qWait(20);
+        QCOMPARE(holes(w), QList<QPoint>());
+    }
+
+    void placesTheUserChoseStay()
+    {
+        ViewsBook b;
+        TframeWidgets w;
+        showAt(w, {1000, 500});
+        dragPanel(w.wigDebCre, QRect(50, 60, 300, 200));
+        QVERIFY(w.Panels()->arrangedByUser());
+        const QRect vat = w.wigVatAcc->geometry();
+        showOnly(allPanelsBut("wigAccBalance"));
+        w.OnPreferencesChanged();
+        w.resize(1200, 700);
+        QTest::qWait(20);
+        QCOMPARE(w.wigDebCre->geometry(), QRect(50, 60, 300, 200));
+        QCOMPARE(w.wigVatAcc->geometry(), vat);
+
+        // "Arrange Panels" fills the surface again.
+        Child<QAction>(&w, "actArrangePanels")->trigger();
+        QVERIFY(!w.Panels()->arrangedByUser());
+        QCOMPARE(w.wigVatAcc->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(holes(w), QList<QPoint>());
+    }
+
+    // The demo book's places are its own; the real book keeps the places an
+    // existing user had before books had their own.
+    void placesPerBook()
+    {
+        ViewsBook b;
+        const auto back = qScopeGuard([] { DatabaseFileName = RealDatabaseFileName; });
+        const QRect realPlace(80, 70, 310, 190);
+        {
+            auto store = OpenUserStore();
+            store->beginGroup("wigDebCrePo");
+            for (const auto &[key, value] : {std::pair{"Top", 70}, {"Left", 80}, {"Width", 310}, {"Height", 190},
+                                             {"FullHeight", 190}, {"Collaps", 0}})
+                store->setValue(key, value);
+        }
+        DatabaseFileName = DemoDatabaseFileName;
+        {
+            TframeWidgets demo;
+            showAt(demo, {1000, 500});
+            QVERIFY(!demo.Panels()->arrangedByUser());
+            QVERIFY(demo.wigDebCre->geometry() != realPlace);
+            dragPanel(demo.wigDebCre, QRect(10, 20, 300, 200));
+        }
+        DatabaseFileName = RealDatabaseFileName;
+        {
+            TframeWidgets real;
+            showAt(real, {1000, 500});
+            QVERIFY(real.Panels()->arrangedByUser());
+            QCOMPARE(real.wigDebCre->geometry(), realPlace);
+        }
+        DatabaseFileName = DemoDatabaseFileName;
+        {
+            TframeWidgets demo;
+            showAt(demo, {1000, 500});
+            QCOMPARE(demo.wigDebCre->geometry(), QRect(10, 20, 300, 200));
+        }
+        QCOMPARE(OpenUserStore()->value("Demo/Database.FDB/wigDebCrePo/Left").toInt(), 10);
+        QCOMPARE(OpenUserStore()->value("wigDebCrePo/Left").toInt(), 80);
+    }
+
+    // At about the dashboard's size in the main window's first size no
+    // caption is cut and nothing lies past a grid's right edge; maximized,
+    // the columns still fill their grids.
+    void gridsShowWholeCaptions_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first size") << QSize(1000, 440);
+        QTest::newRow("maximized") << QSize(1900, 950);
+    }
+
+    void gridsShowWholeCaptions()
+    {
+        QFETCH(QSize, size);
+        ViewsBook b;
+        fillEveryGrid(b);
+        TframeWidgets w;
+        showAt(w, size);
+        for (QTableView *grid : grids(w)) {
+            QHeaderView *header = grid->horizontalHeader();
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                const QString caption = header->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                         qPrintable(grid->objectName() + u' ' + caption));
+                total += header->sectionSize(c);
+            }
+            QCOMPARE(total, grid->viewport()->width());
+        }
+    }
+
+    void chartEmptiedHasNoStaleTotal()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        TframeWidgets w;
+        w.OnFrameShow();
+        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(100));
+        showOnly(allPanelsBut("wigTransSmry"));
+        w.OnPreferencesChanged();
+        w.OnAccountingDataChanged();
+        QVERIFY(w.wigTransSmryChart->chart()->series().isEmpty());
+        QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(0));
+    }
+
+    // An empty period numbers no scale; it says there is nothing.
+    void emptyChartSaysSo()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        TframeWidgets w;
+        showAt(w, {1000, 500});
+        auto *axisY = qobject_cast<QValueAxis *>(w.wigTransSmryChart->chart()->axes(Qt::Vertical).first());
+        auto *note = Child<QLabel>(&w, "wigTransSmryChartNote");
+        QVERIFY(!axisY->labelsVisible());
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("No incomings in this period"));
+
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 0.5, ViewsBook::day(0), "", false));
+        w.OnAccountingDataChanged();
+        QVERIFY(axisY->labelsVisible());
+        QVERIFY(!note->isVisible());
+        // A small scale gets the decimals its steps need.
+        QCOMPARE(axisY->labelFormat(), QStringLiteral("%.1f"));
+    }
+
+    void chartLabelFit_data()
+    {
+        QTest::addColumn<double>("room");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("fit");
+        using L = DashboardChart::Labels;
+        QTest::newRow("across") << 60.0 << 50 << 14 << int(L::Level);
+        QTest::newRow("just across") << 54.0 << 50 << 14 << int(L::Level);
+        QTest::newRow("upright") << 53.9 << 50 << 14 << int(L::Upright);
+        QTest::newRow("just upright") << 18.0 << 50 << 14 << int(L::Upright);
+        QTest::newRow("no room") << 17.0 << 50 << 14 << int(L::Hidden);
+    }
+
+    void chartLabelFit()
+    {
+        QFETCH(double, room);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, fit);
+        QCOMPARE(int(DashboardChart::Fit(room, width, height)), fit);
+    }
+
+    // Many bars in a small chart: their values stand upright or are left
+    // to their tooltips; with room they read across again.
+    void chartLabelsNeverOverlap()
+    {
+        ViewsBook b;
+        for (int i = 0; i < 14; ++i) {
+            const int acc = b.addAccount(QStringLiteral("Expense account %1").arg(i), 1);
+            QVERIFY(Accounting->PostExpense(CashBookAccID, acc, b.uncategorized(), 1, 0, 10000 * (i + 1) + 0.49,
+                                            ViewsBook::day(0), "", false));
+        }
+        SettingsFile->writeInteger(kSection, "wigTransSmryCoTrTypeItmIndex", 1);
+        TframeWidgets w;
+        showAt(w, {1000, 500});
+        auto *series = qobject_cast<QStackedBarSeries *>(w.wigTransSmryChart->chart()->series().first());
+        QVERIFY(series->labelsAngle() == -90 || !series->isLabelsVisible());
+
+        showOnly({"wigTransSmry"});
+        w.OnPreferencesChanged();
+        w.resize(1900, 950);
+        QTest::qWait(20);
+        QCOMPARE(series->labelsAngle(), 0.0);
+        QVERIFY(series->isLabelsVisible());
     }
 
     void pagedStatementsWalkAnIndex_data()

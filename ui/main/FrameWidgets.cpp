@@ -1,31 +1,28 @@
 #include "FrameWidgets.h"
 
 #include "AppData.h"
+#include "DashboardChart.h"
+#include "DashboardPanels.h"
 #include "Globals.h"
+#include "GridColumns.h"
 #include "Helpers.h"
 #include "SettingsFile.h"
-#include "UserStore.h"
 #include "WidgetsGrid.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
+#include <QAction>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDate>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPixmap>
 #include <QPushButton>
-#include <QStackedBarSeries>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <cmath>
 #include <optional>
@@ -55,8 +52,7 @@ QTableView *makeGrid(const QString &name, QWidget *parent)
     auto *grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setFrameShape(QFrame::NoFrame);
-    // The panels are small and the date columns a fixed 75 pixels; a slightly
-    // smaller face lets a whole date fit.
+    // The panels are small; a slightly smaller face lets more of a row show.
     QFont font = grid->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     grid->setFont(font);
@@ -143,103 +139,6 @@ AccountTotals readAccountTotals(bool expenses, const QDate &from, const QDate &t
     return totals;
 }
 
-void clearChart(QChart *chart)
-{
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-}
-
-// One stacked set per account, holding a value in its own category only, so
-// every bar gets a colour of its own. A set stops at its own category: the
-// bars past it would be empty, and every value costs the chart a label.
-QStackedBarSeries *newAccountBars(const QStringList &names)
-{
-    auto *series = new QStackedBarSeries;
-    for (const QString &name : names) {
-        auto *set = new QBarSet(name);
-        set->append(QList<qreal>(series->count() + 1, 0.0));
-        set->setLabelColor(Qt::black);
-        series->append(set);
-    }
-    series->setBarWidth(0.8);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsCenter);
-    return series;
-}
-
-// The bars on the chart when they stand for exactly these accounts, in this order.
-QStackedBarSeries *shownAccountBars(QChart *chart, const QStringList &names)
-{
-    const QList<QAbstractSeries *> shown = chart->series();
-    if (shown.size() != 1)
-        return nullptr;
-    auto *series = qobject_cast<QStackedBarSeries *>(shown.first());
-    if (!series || series->count() != names.size())
-        return nullptr;
-    const QList<QBarSet *> sets = series->barSets();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (sets[i]->label() != names[i])
-            return nullptr;
-    return series;
-}
-
-// Rounds the range out as applyNiceNumbers() does, but on a detached axis:
-// the shown one then changes at most once, and not at all when the rounded
-// range stays, for each change lays every bar out again.
-void setValueRange(QValueAxis *axis, double bottom, double top)
-{
-    QValueAxis nice;
-    nice.setRange(bottom, top > bottom ? top : bottom + 1);
-    nice.applyNiceNumbers();
-    axis->setRange(nice.min(), nice.max());
-    axis->setTickCount(nice.tickCount());
-}
-
-// Changes the bars in place while the accounts stay the same; builds them
-// anew when the accounts differ. Changing a bar lays every bar out again,
-// so only the bars whose value differs are changed.
-void showAccountTotals(QChart *chart, const AccountTotals &totals)
-{
-    QStackedBarSeries *series = shownAccountBars(chart, totals.names);
-    const bool fresh = !series;
-    QValueAxis *axisY = nullptr;
-    if (fresh) {
-        clearChart(chart);
-        series = newAccountBars(totals.names);
-        axisY = new QValueAxis;
-        axisY->setLabelFormat(QStringLiteral("%.0f"));
-    } else {
-        axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).constFirst());
-    }
-    const QList<QBarSet *> sets = series->barSets();
-    double top = 0;
-    double bottom = 0;
-    for (qsizetype i = 0; i < sets.size(); ++i) {
-        const double value = totals.values[i];
-        if (sets[i]->at(i) != value)
-            sets[i]->replace(i, value);
-        top = std::max(top, value);
-        bottom = std::min(bottom, value);
-    }
-    // Enough significant digits for two decimals on the largest bar.
-    const double largest = std::max(top, -bottom);
-    const int integerDigits = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
-    series->setLabelsPrecision(integerDigits + 2);
-    setValueRange(axisY, bottom, top);
-    if (fresh) {
-        chart->addSeries(series);
-        auto *axisX = new QBarCategoryAxis;
-        axisX->append(totals.names);
-        chart->addAxis(axisX, Qt::AlignBottom);
-        series->attachAxis(axisX);
-        chart->addAxis(axisY, Qt::AlignLeft);
-        series->attachAxis(axisY);
-    }
-}
-
 } // namespace
 
 TframeWidgets::TframeWidgets(QWidget *parent)
@@ -271,6 +170,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     m_accBalanceProxy = new WidgetsSortFilterProxy({0, 1}, {0, 1}, this);
     wigAccbalGrid = makeGrid(QStringLiteral("wigAccbalGrid"), nullptr);
     WidgetsSetUpGrid(wigAccbalGrid, AccBalanceData, m_accBalanceProxy);
+    GridColumns::Attach(wigAccbalGrid, 0, {0});
     wigAccBalFilter = makeFilter(QStringLiteral("wigAccBalFilter"));
     connect(wigAccBalFilter, &QLineEdit::textChanged, m_accBalanceProxy, &WidgetsSortFilterProxy::setFilterText);
 
@@ -286,6 +186,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     };
     wigVatAccGrid = makeGrid(QStringLiteral("wigVatAccGrid"), nullptr);
     WidgetsSetUpGrid(wigVatAccGrid, VatAccData, nullptr);
+    GridColumns::Attach(wigVatAccGrid, 0, {0});
 
     // Debtors and Creditors Payments, ten a page.
     DebCreData = new WidgetsGridModel({{QStringLiteral("Name"), QStringLiteral("NAME"), WidgetsColumnKind::Text},
@@ -295,6 +196,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     DebCreData->rowTint = [this](int row) { return dueTint(DebCreData->value(row, QStringLiteral("REM_DATE")), false); };
     wigDebCreGrid = makeGrid(QStringLiteral("wigDebCreGrid"), nullptr);
     WidgetsSetUpGrid(wigDebCreGrid, DebCreData, nullptr);
+    GridColumns::Attach(wigDebCreGrid, 0, {0});
     wigDebCreLaShOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("wigDebCreLaShOlder"), nullptr);
     wigDebCreLaShNewer = WidgetsLinkButton(QStringLiteral("Newer>"), QStringLiteral("wigDebCreLaShNewer"), nullptr);
     wigDebCreLaShOlder->setEnabled(false);
@@ -312,6 +214,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     };
     wigChqToDepGrid = makeGrid(QStringLiteral("wigChqToDepGrid"), nullptr);
     WidgetsSetUpGrid(wigChqToDepGrid, ChequesToDepData, nullptr);
+    GridColumns::Attach(wigChqToDepGrid, 3, {0, 3});
 
     // Last Transactions, ten pairs a page; every column but the date can be sorted and filtered.
     LastTransData = new WidgetsGridModel(
@@ -324,6 +227,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     m_lastTransProxy = new WidgetsSortFilterProxy({1, 2, 3, 4}, {1, 2, 3, 4}, this);
     wigLastTransGrid = makeGrid(QStringLiteral("wigLastTransGrid"), nullptr);
     WidgetsSetUpGrid(wigLastTransGrid, LastTransData, m_lastTransProxy);
+    GridColumns::Attach(wigLastTransGrid, 4, {1, 2, 4});
     wigLastTransFilter = makeFilter(QStringLiteral("wigLastTransFilter"));
     connect(wigLastTransFilter, &QLineEdit::textChanged, m_lastTransProxy, &WidgetsSortFilterProxy::setFilterText);
     wigLastTransShOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("wigLastTransShOlder"), nullptr);
@@ -338,6 +242,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     wigTransSmryChart->chart()->legend()->hide();
     wigTransSmryChart->chart()->setMargins(QMargins(4, 4, 4, 4));
     wigTransSmryChart->chart()->setBackgroundRoundness(0);
+    m_chart = new DashboardChart(wigTransSmryChart);
     wigTransSmryCoDRange = new QComboBox;
     wigTransSmryCoDRange->setObjectName(QStringLiteral("wigTransSmryCoDRange"));
     wigTransSmryCoDRange->addItems({QStringLiteral("Today's"), QStringLiteral("Yesterday's"),
@@ -360,27 +265,29 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     chartBar->addWidget(wigTransSmryCoTrType);
     chartBar->addWidget(wigTransSmryLblTotal, 1);
 
-    wigAccBalance = addPanel(QStringLiteral("wigAccBalance"), QStringLiteral("Account Balance"),
-                             column(nullptr, {wigAccBalFilter, wigAccbalGrid}), QRect(0, 0, 320, 215));
-    wigVatAcc = addPanel(QStringLiteral("wigVatAcc"), QStringLiteral("Tax Accounts"), column(nullptr, {wigVatAccGrid}),
-                         QRect(0, 220, 320, 215));
-    wigDebCre = addPanel(QStringLiteral("wigDebCre"), QStringLiteral("Debtors and Creditors Payments"),
-                         column(nullptr, {wigDebCreGrid, wigDebCrePanel}), QRect(325, 0, 320, 215));
-    wigChequesToDep = addPanel(QStringLiteral("wigChequesToDep"), QStringLiteral("Cheques to Deposit"),
-                               column(nullptr, {wigChqToDepGrid}), QRect(325, 220, 320, 215));
-    wigLastTrans = addPanel(QStringLiteral("wigLastTrans"), QStringLiteral("Last Transactions"),
-                            column(nullptr, {wigLastTransFilter, wigLastTransGrid, wigLastTransPanel}),
-                            QRect(650, 0, 335, 215));
-    wigTransSmry = addPanel(QStringLiteral("wigTransSmry"), QStringLiteral("Transactions Summary"),
-                            column(nullptr, {wigTransSmryChart, wigTransSmryPanel}), QRect(650, 220, 335, 215));
+    m_panels = new DashboardPanels(panelWidgets);
+    wigAccBalance = m_panels->add(QStringLiteral("wigAccBalance"), QStringLiteral("Account Balance"),
+                                  column(nullptr, {wigAccBalFilter, wigAccbalGrid}), "wigAccBalance", "wigAccBalancePo");
+    wigVatAcc = m_panels->add(QStringLiteral("wigVatAcc"), QStringLiteral("Tax Accounts"),
+                              column(nullptr, {wigVatAccGrid}), "wigVatAcc", "wigVatAccPo");
+    wigDebCre = m_panels->add(QStringLiteral("wigDebCre"), QStringLiteral("Debtors and Creditors Payments"),
+                              column(nullptr, {wigDebCreGrid, wigDebCrePanel}), "wigDebCre", "wigDebCrePo");
+    wigChequesToDep = m_panels->add(QStringLiteral("wigChequesToDep"), QStringLiteral("Cheques to Deposit"),
+                                    column(nullptr, {wigChqToDepGrid}), "wigChequesToDep", "wigChequesToDepPo");
+    // Its five columns need more room than the others' two to four.
+    wigLastTrans = m_panels->add(QStringLiteral("wigLastTrans"), QStringLiteral("Last Transactions"),
+                                 column(nullptr, {wigLastTransFilter, wigLastTransGrid, wigLastTransPanel}),
+                                 "wigLastTrans", "wigLastTransPo", 125);
+    wigTransSmry = m_panels->add(QStringLiteral("wigTransSmry"), QStringLiteral("Transactions Summary"),
+                                 column(nullptr, {wigTransSmryChart, wigTransSmryPanel}), "wigTransSmry",
+                                 "wigTransSmryPo");
+    m_panels->restorePlaces();
 
-    m_panels = {{wigAccBalance, "wigAccBalance", "wigAccBalancePo"},
-                {wigVatAcc, "wigVatAcc", "wigVatAccPo"},
-                {wigDebCre, "wigDebCre", "wigDebCrePo"},
-                {wigChequesToDep, "wigChequesToDep", "wigChequesToDepPo"},
-                {wigLastTrans, "wigLastTrans", "wigLastTransPo"},
-                {wigTransSmry, "wigTransSmry", "wigTransSmryPo"}};
-    restorePlaces();
+    auto *arrange = new QAction(QStringLiteral("Arrange Panels"), panelWidgets);
+    arrange->setObjectName(QStringLiteral("actArrangePanels"));
+    connect(arrange, &QAction::triggered, m_panels, &DashboardPanels::arrange);
+    panelWidgets->addAction(arrange);
+    panelWidgets->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(wigDebCreLaShNewer, &QPushButton::clicked, this, &TframeWidgets::wigDebCreLaShNewerClick);
     connect(wigDebCreLaShOlder, &QPushButton::clicked, this, &TframeWidgets::wigDebCreLaShOlderClick);
@@ -392,80 +299,7 @@ TframeWidgets::TframeWidgets(QWidget *parent)
 
 TframeWidgets::~TframeWidgets()
 {
-    SavePanelPlaces();
-}
-
-QMdiSubWindow *TframeWidgets::addPanel(const QString &name, const QString &title, QWidget *content, const QRect &place)
-{
-    auto *panel = new QMdiSubWindow;
-    panel->setObjectName(name);
-    panel->setWindowTitle(title);
-    panel->setWidget(content);
-    // A blank icon keeps the toolkit's logo out of the title bar.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    panel->setWindowIcon(QIcon(blank));
-    panel->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowShadeButtonHint |
-                          Qt::WindowCloseButtonHint);
-    // Closing only hides a panel; the preferences bring it back.
-    panel->setAttribute(Qt::WA_DeleteOnClose, false);
-    panelWidgets->addSubWindow(panel);
-    panel->setGeometry(place);
-    m_fullHeight.insert(panel, place.height());
-    panel->installEventFilter(this);
-    return panel;
-}
-
-bool TframeWidgets::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        auto *panel = qobject_cast<QMdiSubWindow *>(watched);
-        if (panel && m_fullHeight.contains(panel)) {
-            if (!panel->isShaded())
-                m_fullHeight[panel] = panel->height();
-            applyColumnWidths(panel);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// ------------------------------------------------------------------ places
-
-void TframeWidgets::restorePlaces()
-{
-    auto store = OpenUserStore();
-    for (const Panel &p : std::as_const(m_panels)) {
-        store->beginGroup(QString::fromLatin1(p.placeGroup));
-        if (store->contains(QStringLiteral("Width"))) {
-            const int height = store->value(QStringLiteral("Height"), p.window->height()).toInt();
-            const int full = store->value(QStringLiteral("FullHeight"), height).toInt();
-            p.window->setGeometry(store->value(QStringLiteral("Left"), p.window->x()).toInt(),
-                                  store->value(QStringLiteral("Top"), p.window->y()).toInt(),
-                                  store->value(QStringLiteral("Width"), p.window->width()).toInt(), full);
-            m_fullHeight[p.window] = full;
-            if (store->value(QStringLiteral("Collaps"), 0).toInt() == 1)
-                p.window->showShaded();
-        }
-        store->endGroup();
-    }
-}
-
-void TframeWidgets::SavePanelPlaces() const
-{
-    auto store = OpenUserStore();
-    for (const Panel &p : m_panels) {
-        store->beginGroup(QString::fromLatin1(p.placeGroup));
-        const QRect g = p.window->geometry();
-        const bool collapsed = p.window->isShaded();
-        store->setValue(QStringLiteral("Top"), g.top());
-        store->setValue(QStringLiteral("Left"), g.left());
-        store->setValue(QStringLiteral("Height"), g.height());
-        store->setValue(QStringLiteral("FullHeight"), collapsed ? m_fullHeight.value(p.window, g.height()) : g.height());
-        store->setValue(QStringLiteral("Width"), g.width());
-        store->setValue(QStringLiteral("Collaps"), collapsed ? 1 : 0);
-        store->endGroup();
-    }
-    store->sync();
+    m_panels->savePlaces();
 }
 
 // -------------------------------------------------------------- visibility
@@ -477,7 +311,7 @@ bool TframeWidgets::shown(QMdiSubWindow *panel) const
 
 void TframeWidgets::applyVisibility()
 {
-    for (const Panel &p : std::as_const(m_panels))
+    for (const DashboardPanels::Panel &p : m_panels->panels())
         p.window->setVisible(SettingsFile->readBool(kSection, QString::fromLatin1(p.visibilityKey), true));
 }
 
@@ -493,8 +327,6 @@ void TframeWidgets::OnFrameShow()
             SettingsFile->readInteger(kSection, QStringLiteral("wigTransSmryCoTrTypeItmIndex"), 0));
     }
     RefreshWigDataSets();
-    for (const Panel &p : std::as_const(m_panels))
-        applyColumnWidths(p.window);
 }
 
 void TframeWidgets::OnAccountingDataChanged()
@@ -509,65 +341,12 @@ void TframeWidgets::OnPreferencesChanged()
 
 void TframeWidgets::OnFrameClose()
 {
-    for (const Panel &p : std::as_const(m_panels))
+    for (const DashboardPanels::Panel &p : m_panels->panels())
         SettingsFile->writeBool(kSection, QString::fromLatin1(p.visibilityKey), shown(p.window));
     SettingsFile->writeInteger(kSection, QStringLiteral("wigTransSmryCoDRangeItmIndex"),
                                wigTransSmryCoDRange->currentIndex());
     SettingsFile->writeInteger(kSection, QStringLiteral("wigTransSmryCoTrTypeItmIndex"),
                                wigTransSmryCoTrType->currentIndex());
-}
-
-// ----------------------------------------------------------- column widths
-
-QList<int> TframeWidgets::ColumnWidths(Grid grid, int w)
-{
-    switch (grid) {
-    case Grid::AccBalance:
-        return {RoundHalfEven(w * 2 / 3.0) - 45, RoundHalfEven(w / 3.0) + 20};
-    case Grid::VatAcc: {
-        const int half = RoundHalfEven((w - 75) / 2.0) - 12;
-        return {half, half, 75};
-    }
-    case Grid::DebCre: {
-        const int half = RoundHalfEven((w - 75) / 2.0) - 12;
-        return {half, 75, half};
-    }
-    case Grid::ChequesToDep: {
-        const int third = RoundHalfEven((w - 75) / 3.0) - 8;
-        return {third, third, 75, third};
-    }
-    case Grid::LastTrans: {
-        const int quarter = RoundHalfEven((w - 75) / 4.0) - 6;
-        return {75, quarter, quarter, quarter, quarter};
-    }
-    }
-    return {};
-}
-
-void TframeWidgets::applyColumnWidths(QMdiSubWindow *panel)
-{
-    QTableView *grid = nullptr;
-    Grid kind = Grid::AccBalance;
-    if (panel == wigAccBalance) {
-        grid = wigAccbalGrid;
-    } else if (panel == wigVatAcc) {
-        grid = wigVatAccGrid;
-        kind = Grid::VatAcc;
-    } else if (panel == wigDebCre) {
-        grid = wigDebCreGrid;
-        kind = Grid::DebCre;
-    } else if (panel == wigChequesToDep) {
-        grid = wigChqToDepGrid;
-        kind = Grid::ChequesToDep;
-    } else if (panel == wigLastTrans) {
-        grid = wigLastTransGrid;
-        kind = Grid::LastTrans;
-    }
-    if (!grid)
-        return;
-    const QList<int> widths = ColumnWidths(kind, panel->width());
-    for (int c = 0; c < widths.size(); ++c)
-        grid->setColumnWidth(c, std::max(0, widths[c]));
 }
 
 // ------------------------------------------------------------------- loads
@@ -653,7 +432,7 @@ void TframeWidgets::RefreshWigDataSets()
         if (shown(wigTransSmry))
             wigTransSmryLoadChart();
         else
-            clearChart(wigTransSmryChart->chart());
+            emptyChart();
     });
 }
 
@@ -744,9 +523,16 @@ void TframeWidgets::wigTransSmryLoadChart()
     std::optional<AccountTotals> totals;
     WidgetsRunGuarded([&] { totals = readAccountTotals(wigTransSmryCoTrType->currentIndex() == 1, from, to); });
     if (!totals) {
-        clearChart(chart);
+        emptyChart();
         return;
     }
-    showAccountTotals(chart, *totals);
-    wigTransSmryLblTotal->setText(QStringLiteral("Total: ") + WidgetsFormatCurrency(std::fabs(totals->sum), 0));
+    m_chart->show(totals->names, totals->values,
+                  QStringLiteral("No %1 in this period").arg(wigTransSmryCoTrType->currentText().toLower()));
+    wigTransSmryLblTotal->setText(QStringLiteral("Total: ") + WidgetsFormatCurrency(std::fabs(totals->sum)));
+}
+
+void TframeWidgets::emptyChart()
+{
+    m_chart->clear();
+    wigTransSmryLblTotal->setText(QStringLiteral("Total: ") + WidgetsFormatCurrency(0));
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QWidget>
 
+class DashboardChart;
+class DashboardPanels;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -35,16 +36,12 @@ public:
     void wigLastTransLoadGrid();
     void wigTransSmryLoadChart();
 
-    enum class Grid { AccBalance, VatAcc, DebCre, ChequesToDep, LastTrans };
-    // Column widths, in column order, for a panel of the given width.
-    static QList<int> ColumnWidths(Grid grid, int panelWidth);
-
     enum class WidgetQuery { AccBalance, ChequesToDep, DebCre, LastTrans, VatAcc, ChartAccounts, ChartTotals };
     // The statements behind the widgets.
     static QString Statement(WidgetQuery which);
 
-    // Saves every panel's place in the per-user store.
-    void SavePanelPlaces() const;
+    // The panels' places on the surface.
+    DashboardPanels *Panels() const { return m_panels; }
 
     int wigDebCreCurrVisibelBlock = 0;
     int wigLastTransCurrVisibelBlock = 0;
@@ -95,30 +92,19 @@ public slots:
     void wigTransSmryCoDRangeChange();
     void wigTransSmryCoTrTypeChange();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    struct Panel
-    {
-        QMdiSubWindow *window;
-        const char *visibilityKey;
-        const char *placeGroup;
-    };
-
-    QMdiSubWindow *addPanel(const QString &name, const QString &title, QWidget *content, const QRect &place);
     void applyVisibility();
-    void restorePlaces();
-    void applyColumnWidths(QMdiSubWindow *panel);
     bool shown(QMdiSubWindow *panel) const;
+    // An empty chart and a total of nothing.
+    void emptyChart();
     // Every row of the statement into the model.
     static void loadGrid(WidgetQuery which, WidgetsGridModel *model);
     // Page `block` (from 0) of the statement into the model; `on` leads to the
     // next page and is enabled when this one is full.
     static void loadPage(WidgetQuery which, int block, WidgetsGridModel *model, QWidget *on);
 
-    QList<Panel> m_panels;
-    QHash<QMdiSubWindow *, int> m_fullHeight; // expanded height of each panel
+    DashboardPanels *m_panels;
+    DashboardChart *m_chart;
     WidgetsSortFilterProxy *m_accBalanceProxy;
     WidgetsSortFilterProxy *m_lastTransProxy;
 };
