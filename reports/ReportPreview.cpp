@@ -1,7 +1,9 @@
 #include "ReportPreview.h"
 
+#include "GridExport.h"
 #include "Messages.h"
 #include "ReportEngine.h"
+#include "ReportExport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -119,6 +121,8 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     coZoom->setCurrentIndex(1);
     btnPrint = button("btnPrint", QStringLiteral("&Print..."));
     btnExportPdf = button("btnExportPdf", QStringLiteral("Export P&DF..."));
+    btnExportXlsx = button("btnExportXlsx", QStringLiteral("Export XLS&X..."));
+    btnExportCsv = button("btnExportCsv", QStringLiteral("Export &CSV..."));
     btnClose = button("btnClose", QStringLiteral("&Close"));
 
     auto *bar = new QHBoxLayout;
@@ -135,6 +139,8 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     bar->addStretch(1);
     bar->addWidget(btnPrint);
     bar->addWidget(btnExportPdf);
+    bar->addWidget(btnExportXlsx);
+    bar->addWidget(btnExportCsv);
     bar->addWidget(btnClose);
 
     m_scroll = new QScrollArea(this);
@@ -157,6 +163,8 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     connect(coZoom, &QComboBox::currentIndexChanged, this, &TReportPreview::coZoomChange);
     connect(btnPrint, &QPushButton::clicked, this, &TReportPreview::btnPrintClick);
     connect(btnExportPdf, &QPushButton::clicked, this, &TReportPreview::btnExportPdfClick);
+    connect(btnExportXlsx, &QPushButton::clicked, this, &TReportPreview::btnExportXlsxClick);
+    connect(btnExportCsv, &QPushButton::clicked, this, &TReportPreview::btnExportCsvClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
     resize(900, 860);
@@ -260,6 +268,19 @@ void TReportPreview::btnExportPdfClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString error;
-    if (!m_report.exportPdf(dialog.selectedFiles().constFirst(), error))
+    if (!m_report.exportPdf(dialog.selectedFiles().constFirst(), error)) {
         ShowError(error);
+        return;
+    }
+    ShowExportDone(this, dialog.selectedFiles().constFirst());
+}
+
+void TReportPreview::btnExportXlsxClick()
+{
+    ExportWithDialog(this, m_report.title(), TExportFormat::Xlsx, [this] { return ReportExportTable(m_report); });
+}
+
+void TReportPreview::btnExportCsvClick()
+{
+    ExportWithDialog(this, m_report.title(), TExportFormat::Csv, [this] { return ReportExportTable(m_report); });
 }

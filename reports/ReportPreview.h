@@ -32,11 +32,15 @@ public:
     QComboBox *coZoom;
     QPushButton *btnPrint;
     QPushButton *btnExportPdf;
+    QPushButton *btnExportXlsx;
+    QPushButton *btnExportCsv;
     QPushButton *btnClose;
 
 public slots:
     void btnPrintClick();
     void btnExportPdfClick();
+    void btnExportXlsxClick();
+    void btnExportCsvClick();
     void coZoomChange();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "Formats.h"
 #include "AppData.h"
+#include "GridExport.h"
 #include "Messages.h"
 #include "NewAccount.h"
 
@@ -85,9 +86,11 @@ QVariant TAccountsGridModel::data(const QModelIndex &index, int role) const
     const auto column = static_cast<Column>(index.column());
     if (role == Qt::TextAlignmentRole && column == ColBalance)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != GridExportValueRole)
         return {};
     const QVariant value = field(index.row(), column);
+    if (role == GridExportValueRole)
+        return value.metaType().id() == QMetaType::QString ? QVariant(value.toString().trimmed()) : value;
     switch (column) {
     case ColBalance:
         return FormatMoney(value.toDouble());
@@ -156,6 +159,7 @@ TfrmAccountsManager::TfrmAccountsManager(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnAdd);
     buttons->addWidget(btnShowHide);
     buttons->addWidget(btnActDeAct);
+    buttons->addWidget(AddGridExport(AccManagerGrid, QStringLiteral("Accounts")));
     buttons->addStretch();
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);

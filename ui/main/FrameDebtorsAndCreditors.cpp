@@ -4,6 +4,7 @@
 #include "AppData.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
+#include "GridExport.h"
 #include "Helpers.h"
 #include "SettingsFile.h"
 #include "WidgetsGrid.h"
@@ -14,10 +15,13 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -84,6 +88,8 @@ public:
         endResetModel();
     }
 
+    const QList<GridColumn> &columns() const { return m_columns; }
+
     QVariant value(int row, const QString &field) const
     {
         for (int c = 0; c < m_columns.size(); ++c)
@@ -119,6 +125,8 @@ public:
             if (column.shown == Shown::Icon)
                 return m_icons.at(index.row());
             return {};
+        case GridExportValueRole:
+            return column.shown == Shown::Text && !v.isNull() ? QVariant(v.toString().trimmed()) : v;
         case Qt::TextAlignmentRole:
             if (column.shown == Shown::Number || column.shown == Shown::Currency)
                 return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -230,6 +238,13 @@ QWidget *NewSidePanel(QWidget *parent, const QString &name, QLabel *title)
     layout->addWidget(title);
     layout->addStretch(1);
     return panel;
+}
+
+// A grid's export commands: its context menu, and a button at the foot of
+// its side panel.
+void AddExport(QWidget *side, QTableView *grid, const QString &title, GridAllRows all = {})
+{
+    side->layout()->addWidget(AddGridExport(grid, title, std::move(all)));
 }
 
 // The grid takes the room; the side panel stands on its right.
@@ -360,6 +375,17 @@ TframeDebtorsAndCreditors::TframeDebtorsAndCreditors(QWidget *parent)
     connect(spRowCount, &QSpinBox::valueChanged, this, &TframeDebtorsAndCreditors::spRowCountChange);
     connect(mainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TframeDebtorsAndCreditors::mainGridDBTableViewFocusedRecordChanged);
+    // The main grid exports every debtor or creditor of the filters, not only the page.
+    AddExport(panelMainDisc, mainGrid, QStringLiteral("Debtors and Creditors"), [this] {
+        auto all = std::make_unique<DebCreGridModel>(m_mainModel->columns(), nullptr);
+        Query q(AppData->SQLConnection);
+        prepareMainQuery(q, std::numeric_limits<int>::max(), 0);
+        q.open();
+        all->load(q);
+        return std::unique_ptr<QAbstractItemModel>(std::move(all));
+    });
+    AddExport(lblDiscTrans->parentWidget(), transGrid, QStringLiteral("Payments"));
+    AddExport(lblDiscChq->parentWidget(), chqGrid, QStringLiteral("Cheques"));
     mainGrid->installEventFilter(this);
     transGrid->installEventFilter(this);
     chqGrid->installEventFilter(this);
@@ -394,36 +420,41 @@ void TframeDebtorsAndCreditors::RefreshAllGrids()
     LoadDebCreGrid();
 }
 
+void TframeDebtorsAndCreditors::prepareMainQuery(Query &q, int rowCount, qint64 skip) const
+{
+    const TDebCreGridFilters &f = DebCreGridFilters;
+    QString sql = QStringLiteral(
+        "select first (:RowCount) skip (:SkipRows) D.BALANCE, D.DEB_CRE_ID, D.START_DATE, D.AMOUNT, "
+        "D.REM_DATE, D.NAME, D.END_DATE, T.ICON, C.CATEGORY_TEXT "
+        "from DEBTORS_AND_CREDITORS D "
+        "left join CATEGORIES C on C.CATEGORY_ID = D.CATEGORY_ID "
+        "left join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
+        "where D.BALANCE > :MinBalance and D.IS_DEBTOR = :IsDebtor");
+    if (f.FilterByName)
+        sql += QStringLiteral(" and D.NAME similar to :NamePattern escape '\\'");
+    if (f.FilterByDate)
+        sql += QStringLiteral(" and D.START_DATE between :FromDate and :ToDate");
+    sql += QStringLiteral(" order by D.DEB_CRE_ID");
+
+    q.setSql(sql);
+    q.bind(QStringLiteral("RowCount"), rowCount);
+    q.bind(QStringLiteral("SkipRows"), skip);
+    q.bind(QStringLiteral("MinBalance"), 0.0);
+    q.bind(QStringLiteral("IsDebtor"), f.IsDebtor ? 1 : 0);
+    if (f.FilterByName)
+        q.bind(QStringLiteral("NamePattern"), DebCreNamePattern(f.FilterName));
+    if (f.FilterByDate) {
+        q.bind(QStringLiteral("FromDate"), DateOf(f.FilterFromDate));
+        q.bind(QStringLiteral("ToDate"), DateOf(f.FilterToDate));
+    }
+}
+
 void TframeDebtorsAndCreditors::LoadDebCreGrid()
 {
     try {
         const int rows = spRowCount->value();
-        const TDebCreGridFilters &f = DebCreGridFilters;
-        QString sql = QStringLiteral(
-            "select first (:RowCount) skip (:SkipRows) D.BALANCE, D.DEB_CRE_ID, D.START_DATE, D.AMOUNT, "
-            "D.REM_DATE, D.NAME, D.END_DATE, T.ICON, C.CATEGORY_TEXT "
-            "from DEBTORS_AND_CREDITORS D "
-            "left join CATEGORIES C on C.CATEGORY_ID = D.CATEGORY_ID "
-            "left join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
-            "where D.BALANCE > :MinBalance and D.IS_DEBTOR = :IsDebtor");
-        if (f.FilterByName)
-            sql += QStringLiteral(" and D.NAME similar to :NamePattern escape '\\'");
-        if (f.FilterByDate)
-            sql += QStringLiteral(" and D.START_DATE between :FromDate and :ToDate");
-        sql += QStringLiteral(" order by D.DEB_CRE_ID");
-
         Query &q = query(m_mainQuery);
-        q.setSql(sql);
-        q.bind(QStringLiteral("RowCount"), rows);
-        q.bind(QStringLiteral("SkipRows"), static_cast<qint64>(VisibelBlock - 1) * rows);
-        q.bind(QStringLiteral("MinBalance"), 0.0);
-        q.bind(QStringLiteral("IsDebtor"), f.IsDebtor ? 1 : 0);
-        if (f.FilterByName)
-            q.bind(QStringLiteral("NamePattern"), DebCreNamePattern(f.FilterName));
-        if (f.FilterByDate) {
-            q.bind(QStringLiteral("FromDate"), DateOf(f.FilterFromDate));
-            q.bind(QStringLiteral("ToDate"), DateOf(f.FilterToDate));
-        }
+        prepareMainQuery(q, rows, static_cast<qint64>(VisibelBlock - 1) * rows);
         q.open();
         m_mainModel->load(q);
         LaNewer->setEnabled(q.recordCount() >= rows);

@@ -89,6 +89,9 @@ protected:
 
 private:
     void loadDetails(int debCreId);
+    // Sets the main grid's statement with the filters: `rowCount` rows after
+    // the first `skip`.
+    void prepareMainQuery(Query &q, int rowCount, qint64 skip) const;
     Query &query(std::unique_ptr<Query> &slot); // made on first use
 
     std::unique_ptr<Query> m_mainQuery;

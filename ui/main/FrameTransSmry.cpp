@@ -4,6 +4,7 @@
 #include "AppData.h"
 #include "Events.h"
 #include "Globals.h"
+#include "GridExport.h"
 #include "Helpers.h"
 #include "Messages.h"
 #include "Selectors.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -204,6 +206,13 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
     bottom->addSpacing(12);
     bottom->addWidget(tbTransSmryLblOlder);
     bottom->addWidget(tbTransSmryLblNewer);
+    bottom->addSpacing(12);
+    // Every entry of the filters, not only the page shown.
+    bottom->addWidget(AddGridExport(tbTransSmryGrid, QStringLiteral("Transactions Summary"), [this] {
+        auto *all = new WidgetsGridModel(tbTransSmryGridDBTableView->columns());
+        all->setRows(readEntries(std::numeric_limits<int>::max(), 0));
+        return std::unique_ptr<QAbstractItemModel>(m_proxy->over(all));
+    }));
 
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(8, 0, 8, 0);
@@ -383,6 +392,30 @@ QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, 
              bound(QStringLiteral("min")), bound(QStringLiteral("max")));
 }
 
+RowSet TframeTransSmry::readEntries(int rowCount, qint64 skip) const
+{
+    const QList<int> categories = idsOf(TransSmrySelCatList);
+    const QList<int> types = idsOf(TransSmrySelCatTypeList);
+    const int accIndex = tbTransSmryCoAcc->currentIndex();
+    const QDate from = tbTransSmryFromDate->date();
+    const QDate to = tbTransSmryToDate->date();
+    // From after To matches nothing; that is known without walking the account's postings.
+    if (accIndex < 0 || accIndex >= AccountDetails.size() || categories.isEmpty() || types.isEmpty() || from > to)
+        return {};
+    auto q = AppData->CreateQuery();
+    q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()),
+                           from.daysTo(to) <= ShortPeriodDays));
+    q->bind(QStringLiteral("AccID"), AccountDetails[accIndex].AccID);
+    q->bind(QStringLiteral("RowCount"), rowCount);
+    q->bind(QStringLiteral("SkipCount"), skip);
+    BindIdList(*q, QStringLiteral("C"), categories);
+    BindIdList(*q, QStringLiteral("T"), types);
+    q->bind(QStringLiteral("FromDate"), from);
+    q->bind(QStringLiteral("ToDate"), to);
+    q->open();
+    return q->takeRows();
+}
+
 void TframeTransSmry::loadPage()
 {
     const QList<int> categories = idsOf(TransSmrySelCatList);
@@ -403,25 +436,8 @@ void TframeTransSmry::loadPage()
                  account.Flags == 0 ? QStringLiteral("Active") : QStringLiteral("Deactivated"), Qt::CaseInsensitive);
     tbTransSmryLblAccDetails->setText(line);
 
-    const QDate from = tbTransSmryFromDate->date();
-    const QDate to = tbTransSmryToDate->date();
     const int rowCount = tbTransSmrySpRowCount->value();
-    RowSet rows;
-    // From after To matches nothing; that is known without walking the account's postings.
-    if (from <= to) {
-        auto q = AppData->CreateQuery();
-        q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()),
-                               from.daysTo(to) <= ShortPeriodDays));
-        q->bind(QStringLiteral("AccID"), account.AccID);
-        q->bind(QStringLiteral("RowCount"), rowCount);
-        q->bind(QStringLiteral("SkipCount"), static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
-        BindIdList(*q, QStringLiteral("C"), categories);
-        BindIdList(*q, QStringLiteral("T"), types);
-        q->bind(QStringLiteral("FromDate"), from);
-        q->bind(QStringLiteral("ToDate"), to);
-        q->open();
-        rows = q->takeRows();
-    }
+    RowSet rows = readEntries(rowCount, static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
     const int returned = static_cast<int>(rows.rows.size());
     tbTransSmryGridDBTableView->setRows(std::move(rows));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Db.h"
 #include "Records.h"
 
 #include <QList>
@@ -140,6 +141,9 @@ private:
 
     void loadFilters();
     void loadPage();
+    // The entries of the chosen account and filters, `rowCount` of them
+    // after the newest `skip`, oldest first. Throws DbError.
+    RowSet readEntries(int rowCount, qint64 skip) const;
     void setDatesFromPreset(int index);
     void focusFirstRow();
     int focusedSourceRow() const;

@@ -5,6 +5,7 @@
 #include "DashboardPanels.h"
 #include "Globals.h"
 #include "GridColumns.h"
+#include "GridExport.h"
 #include "Helpers.h"
 #include "SettingsFile.h"
 #include "WidgetsGrid.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -71,6 +73,35 @@ QWidget *column(QWidget *parent, std::initializer_list<QWidget *> widgets)
         layout->addWidget(w, qobject_cast<QTableView *>(w) || qobject_cast<QChartView *>(w) ? 1 : 0);
     }
     return box;
+}
+
+// The export commands of a panel's grid: its context menu, and a button
+// under it. `all` reads every row of a paged grid.
+void addExport(QMdiSubWindow *panel, QTableView *grid, GridAllRows all = {})
+{
+    QPushButton *button = AddGridExport(grid, panel->windowTitle(), std::move(all));
+    button->setFlat(true);
+    panel->widget()->layout()->addWidget(button);
+    panel->widget()->layout()->setAlignment(button, Qt::AlignRight);
+}
+
+// Every row of a paged widget's statement, in the model's columns and,
+// through `proxy` when given, in the order the widget shows them.
+GridAllRows allRowsOf(TframeWidgets::WidgetQuery which, const WidgetsGridModel *shown,
+                      const WidgetsSortFilterProxy *proxy = nullptr)
+{
+    return [which, shown, proxy]() -> std::unique_ptr<QAbstractItemModel> {
+        auto q = AppData->CreateQuery();
+        q->setSql(TframeWidgets::Statement(which));
+        q->bind(QStringLiteral("RowCount"), std::numeric_limits<int>::max());
+        q->bind(QStringLiteral("SkipCount"), 0);
+        q->open();
+        auto *all = new WidgetsGridModel(shown->columns());
+        all->setRows(q->takeRows());
+        if (proxy)
+            return proxy->over(all);
+        return std::unique_ptr<QAbstractItemModel>(all);
+    };
 }
 
 QLineEdit *makeFilter(const QString &name)
@@ -282,6 +313,11 @@ TframeWidgets::TframeWidgets(QWidget *parent)
                                  column(nullptr, {wigTransSmryChart, wigTransSmryPanel}), "wigTransSmry",
                                  "wigTransSmryPo");
     m_panels->restorePlaces();
+    addExport(wigAccBalance, wigAccbalGrid);
+    addExport(wigVatAcc, wigVatAccGrid);
+    addExport(wigDebCre, wigDebCreGrid, allRowsOf(WidgetQuery::DebCre, DebCreData));
+    addExport(wigChequesToDep, wigChqToDepGrid);
+    addExport(wigLastTrans, wigLastTransGrid, allRowsOf(WidgetQuery::LastTrans, LastTransData, m_lastTransProxy));
 
     auto *arrange = new QAction(QStringLiteral("Arrange Panels"), panelWidgets);
     arrange->setObjectName(QStringLiteral("actArrangePanels"));

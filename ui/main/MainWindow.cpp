@@ -11,6 +11,7 @@
 #include "FrameWidgets.h"
 #include "FrmLogin.h"
 #include "Globals.h"
+#include "LedgerExport.h"
 #include "Messages.h"
 #include "SettingsFile.h"
 #include "Splash.h"
@@ -255,6 +256,7 @@ void TfrmMain::buildToolbar()
     tbAccReport = toolButton(tlbrPageReports, "tbAccReport", QStyle::SP_FileDialogContentsView, QStringLiteral("Accounts"));
     tbTransReport = toolButton(tlbrPageReports, "tbTransReport", QStyle::SP_FileIcon, QStringLiteral("Transactions"));
     tbIncExpReport = toolButton(tlbrPageReports, "tbIncExpReport", QStyle::SP_ArrowUp, QStringLiteral("Cash Flow"));
+    tbLedgerReport = toolButton(tlbrPageReports, "tbLedgerReport", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ledger"));
     auto *reports = new QHBoxLayout(tlbrPageReports);
     reports->setContentsMargins(4, 2, 4, 2);
     reports->addWidget(buttonGroup(tlbrPageReports, "tbarAccReport", QStringLiteral("Accounts"), single(tbAccReport)));
@@ -264,6 +266,9 @@ void TfrmMain::buildToolbar()
     reports->addWidget(separator(tlbrPageReports));
     reports->addWidget(
         buttonGroup(tlbrPageReports, "tbarIncExpReport", QStringLiteral("Cash Flow"), single(tbIncExpReport)));
+    reports->addWidget(separator(tlbrPageReports));
+    reports->addWidget(
+        buttonGroup(tlbrPageReports, "tbarLedgerReport", QStringLiteral("Ledger Journal"), single(tbLedgerReport)));
     reports->addStretch();
 
     // Debtors and Creditors
@@ -343,6 +348,7 @@ void TfrmMain::buildToolbar()
     connect(tbAccReport, &QToolButton::clicked, this, &TfrmMain::tbAccReportClick);
     connect(tbTransReport, &QToolButton::clicked, this, &TfrmMain::tbTransReportClick);
     connect(tbIncExpReport, &QToolButton::clicked, this, &TfrmMain::tbIncExpReportClick);
+    connect(tbLedgerReport, &QToolButton::clicked, this, &TfrmMain::tbLedgerReportClick);
     connect(tbAddDebCre, &QToolButton::clicked, this, &TfrmMain::tbAddDebCreClick);
     connect(tbDebCreTrans, &QToolButton::clicked, this, &TfrmMain::tbDebCreTransClick);
     connect(tbNewCheque, &QToolButton::clicked, this, &TfrmMain::tbNewChequeClick);
@@ -804,6 +810,13 @@ void TfrmMain::tbCategoriesClick() { ExecForm(Form::Categories); }
 void TfrmMain::tbAccReportClick() { ExecForm(Form::AccountsReport); }
 void TfrmMain::tbTransReportClick() { ExecForm(Form::TransSmryReport); }
 void TfrmMain::tbIncExpReportClick() { ExecForm(Form::IncExpReport); }
+
+void TfrmMain::tbLedgerReportClick()
+{
+    TfrmLedgerExport dialog(this);
+    dialog.exec();
+}
+
 void TfrmMain::tbAddDebCreClick() { ExecForm(Form::NewDebCre); }
 void TfrmMain::tbDebCreTransClick() { ExecForm(Form::DebCreTransaction); }
 void TfrmMain::tbNewChequeClick() { ExecForm(Form::NewCheque); }

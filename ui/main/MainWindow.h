@@ -66,6 +66,7 @@ public:
     QToolButton *tbAccReport;
     QToolButton *tbTransReport;
     QToolButton *tbIncExpReport;
+    QToolButton *tbLedgerReport;
     QToolButton *tbAddDebCre;
     QToolButton *tbDebCreTrans;
     QToolButton *tbNewCheque;
@@ -97,6 +98,7 @@ public slots:
     void tbAccReportClick();
     void tbTransReportClick();
     void tbIncExpReportClick();
+    void tbLedgerReportClick();
     void tbAddDebCreClick();
     void tbDebCreTransClick();
     void tbNewChequeClick();

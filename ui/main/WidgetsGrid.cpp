@@ -152,6 +152,17 @@ void WidgetsSortFilterProxy::setFilterText(const QString &text)
     invalidateFilter();
 }
 
+std::unique_ptr<WidgetsSortFilterProxy> WidgetsSortFilterProxy::over(WidgetsGridModel *rows) const
+{
+    auto proxy = std::make_unique<WidgetsSortFilterProxy>(m_sortable, m_filterable);
+    proxy->m_filter = m_filter;
+    rows->setParent(proxy.get());
+    proxy->setSourceModel(rows);
+    if (sortColumn() >= 0)
+        proxy->sort(sortColumn(), sortOrder());
+    return proxy;
+}
+
 bool WidgetsSortFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (m_filter.isEmpty())

@@ -11,6 +11,7 @@
 #include <QSortFilterProxyModel>
 
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QTableView;
@@ -78,6 +79,8 @@ public:
 
     bool isSortable(int column) const { return m_sortable.contains(column); }
     void setFilterText(const QString &text);
+    // A proxy with this one's filter and order over `rows`, which it takes.
+    std::unique_ptr<WidgetsSortFilterProxy> over(WidgetsGridModel *rows) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
