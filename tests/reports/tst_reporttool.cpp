@@ -1,6 +1,7 @@
 #include "BookFixture.h"
 #include "Globals.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -40,6 +41,9 @@ private slots:
     void writesPdf();
     void refusesBadOptions_data();
     void refusesBadOptions();
+    void writesSpreadsheetsCsvAndTheLedger_data();
+    void writesSpreadsheetsCsvAndTheLedger();
+    void neverWritesOverTheBook();
 
 private:
     std::unique_ptr<OpenBook> m_book;
@@ -100,6 +104,14 @@ void TestReportTool::refusesBadOptions_data()
     QTest::newRow("bad type code") << QStringList{"--report", "accounts", "--account-types", "2,9"} << "codes 0 to 4";
     QTest::newRow("no book") << QStringList{"--report", "accounts", "--demo", "--program-folder", "/nonexistent"}
                              << "There is no book";
+    QTest::newRow("unknown extension") << QStringList{"--report", "accounts", "--output", "bad.txt"}
+                                       << "--format is needed for bad.txt";
+    QTest::newRow("unknown format") << QStringList{"--report", "accounts", "--format", "doc"}
+                                    << "--format must be pdf, xlsx or csv";
+    QTest::newRow("format of the ledger") << QStringList{"--report", "ledger", "--format", "csv"}
+                                          << "plain-text journal";
+    QTest::newRow("ledger backwards") << QStringList{"--report", "ledger", "--from", "2024-02-01", "--to", "2024-01-01"}
+                                      << "--from must not be after --to";
 }
 
 void TestReportTool::refusesBadOptions()
@@ -114,6 +126,63 @@ void TestReportTool::refusesBadOptions()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(m_book->book.path(QStringLiteral("bad.pdf"))));
+}
+
+void TestReportTool::writesSpreadsheetsCsvAndTheLedger_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("xlsx by the extension") << QStringList{"--report", "accounts"} << "accounts.xlsx"
+                                           << QByteArray("PK") << "rows";
+    QTest::newRow("csv by the extension") << QStringList{"--report", "incexp-accounts"} << "incexp.CSV"
+                                          << QByteArray("\xEF\xBB\xBF\"Incomings and Expenses\"") << "rows";
+    QTest::newRow("format over the extension") << QStringList{"--report", "transactions", "--format", "csv"}
+                                               << "transactions.txt"
+                                               << QByteArray("\xEF\xBB\xBF\"Transactions Summary Report\"") << "rows";
+    QTest::newRow("ledger") << QStringList{"--report", "ledger"} << "books.journal" << QByteArray("; Quorbel journal")
+                            << "journal from " + m_today + " to " + m_today;
+}
+
+void TestReportTool::writesSpreadsheetsCsvAndTheLedger()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, start);
+    QFETCH(QString, said);
+    const QString path = m_book->book.path(file);
+    const Run run = runTool(args + QStringList{"--output", path, "--program-folder", m_book->book.folder()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.startsWith(path + QStringLiteral(": ")) && run.out.contains(said), qPrintable(run.out));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith(start));
+    if (file.endsWith(QStringLiteral(".journal"))) {
+        QProcess hledger;
+        hledger.start(QStringLiteral("hledger"), {QStringLiteral("-f"), path, QStringLiteral("balance"),
+                                                  QStringLiteral("--flat"), QStringLiteral("Assets:Cash:Cash Book")});
+        QVERIFY(hledger.waitForFinished(60000));
+        QVERIFY2(hledger.exitCode() == 0, hledger.readAllStandardError().constData());
+        // Sixty sales of 10 to 600 into the cash book.
+        QVERIFY2(hledger.readAllStandardOutput().contains("18300.00  Assets:Cash:Cash Book"), "the cash book's balance");
+    }
+}
+
+// Whatever name is given, the tool writes no export over a file of the books.
+void TestReportTool::neverWritesOverTheBook()
+{
+    const QString bookFile = m_book->book.path(QStringLiteral("Database.FDB"));
+    const qint64 size = QFileInfo(bookFile).size();
+    for (const QString &kind : {QStringLiteral("ledger"), QStringLiteral("accounts")}) {
+        const Run run = runTool({"--report", kind, "--format", "csv", "--output", bookFile, "--program-folder",
+                                 m_book->book.folder()});
+        QCOMPARE(run.exitCode, kind == u"ledger" ? 2 : 1);
+    }
+    const Run run = runTool({"--report", "ledger", "--output", bookFile, "--program-folder", m_book->book.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("a file of the books")), qPrintable(run.err));
+    QCOMPARE(QFileInfo(bookFile).size(), size);
 }
 
 QUORBEL_TEST_MAIN(TestReportTool)
