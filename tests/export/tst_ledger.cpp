@@ -1,6 +1,13 @@
 #include "BookFixture.h"
 #include "Globals.h"
 #include "Ledger.h"
+#include "LedgerExport.h"
+#include "ModalDriver.h"
+
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -75,6 +82,7 @@ private slots:
     void demoBookAgreesWithHledger();
     void randomBookAgreesWithHledger();
     void accountNamesTheToolsWouldMisreadAreMadeSafe();
+    void theDialogWritesTheWholeBookOrAPeriod();
 };
 
 void TestLedger::demoBookAgreesWithHledger()
@@ -238,6 +246,42 @@ void TestLedger::accountNamesTheToolsWouldMisreadAreMadeSafe()
     for (int id : ids)
         QCOMPARE(balances.value(ledgerNames[id]), qint64(1150));
     QVERIFY(disagreements(book, journal).isEmpty());
+}
+
+// The dialog of the Reports page opens on the whole book, refuses a period
+// that ends before it starts, and writes where the user says.
+void TestLedger::theDialogWritesTheWholeBookOrAPeriod()
+{
+    OpenBook book;
+    const int sales = book.addAccount(QStringLiteral("Sales"), 0);
+    QVERIFY(Accounting->PostIncome(CashBookAccID, sales, 1, 0, 0, 12.5, Today() - 40, QStringLiteral("A"), false));
+    QVERIFY(Accounting->PostIncome(CashBookAccID, sales, 1, 0, 0, 7.25, Today() - 3, QStringLiteral("B"), false));
+    MessageRecorder recorder;
+    TfrmLedgerExport dialog;
+    QCOMPARE(dialog.dateFrom->date(), QDate::currentDate().addDays(-40));
+    QCOMPARE(dialog.dateTo->date(), QDate::currentDate().addDays(-3));
+
+    dialog.dateFrom->setDate(QDate::currentDate());
+    dialog.btnExport->click();
+    QCOMPARE(recorder.texts(), QStringList{QStringLiteral("The first day must not be after the last day.")});
+    dialog.btnWholeBook->click();
+    QCOMPARE(dialog.dateFrom->date(), QDate::currentDate().addDays(-40));
+
+    const QString file = book.book.path(QStringLiteral("books.journal"));
+    QString done;
+    WhenModalShown([&](QWidget *window) {
+        auto *save = qobject_cast<QFileDialog *>(window);
+        QVERIFY(save);
+        WhenModalShown([&](QWidget *box) {
+            done = qobject_cast<QMessageBox *>(box)->text();
+            qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+        }, save);
+        save->selectFile(file);
+        static_cast<QDialog *>(save)->accept();
+    });
+    dialog.btnExport->click();
+    QVERIFY2(done.contains(file), qPrintable(done));
+    QCOMPARE(hledgerBalances(file).value(QStringLiteral("Assets:Cash:Cash Book")), qint64(1975));
 }
 
 QTEST_MAIN(TestLedger)
