@@ -3,6 +3,7 @@
 #include "SettingsFile.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -194,11 +195,11 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("quarter");
         QTest::addColumn<int>("half");
-        QTest::addColumn<int>("share");
-        QTest::newRow("exact") << 870 << 400 << 100 << 200 << 94;       // grid 720: (720-320)/4 = 100
-        QTest::newRow("half down to even") << 872 << 402 << 100 << 201 << 94; // 100.5 -> 100
-        QTest::newRow("half up to even") << 876 << 406 << 102 << 203 << 96;   // 101.5 -> 102
-        QTest::newRow("quarter below half") << 871 << 401 << 100 << 200 << 94; // 100.25; 200.5 -> 200
+        QTest::newRow("exact") << 870 << 400 << 100 << 200;
+        QTest::newRow("half down to even") << 872 << 402 << 100 << 201; // 100.5 -> 100
+        QTest::newRow("half up to even") << 876 << 406 << 102 << 203;   // 101.5 -> 102
+        QTest::newRow("quarter below half") << 871 << 401 << 100 << 200; // 100.25; 200.5 -> 200
+        QTest::newRow("maximized") << 1890 << 950 << 238 << 475;
     }
     void heightsAndWidths()
     {
@@ -206,8 +207,10 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, quarter);
         QFETCH(int, half);
-        QFETCH(int, share);
         DebtorsBook book;
+        const int id = book.addDebCre("Harbor Equipment Finance Limited", 1234567.89, true);
+        book.pay(id, 1000.5, "RCPT-2026-000131");
+        book.addCheque("CB-30041799", id, 250000, "Second instalment, handed over at the office");
         const auto h = TframeDebtorsAndCreditors::PanelHeightsFor(height);
         QCOMPARE(h.trans, quarter);
         QCOMPARE(h.cheques, quarter);
@@ -223,17 +226,26 @@ private slots:
         QCOMPARE(view.panelMain->height(),
                  height - 2 * quarter - view.Splitter1->handleWidth() - view.Splitter2->handleWidth());
 
-        const int grid = view.mainGrid->width();
-        QCOMPARE(grid, width - 150);
-        QCOMPARE(view.mainGrid->columnWidth(1), share);
-        QCOMPARE(view.mainGrid->columnWidth(0), 75);
-        QCOMPARE(view.mainGrid->columnWidth(2), 20);
-        QCOMPARE(view.mainGrid->columnWidth(6), 75);
-        QCOMPARE(view.mainGrid->columnWidth(8), share);
-        QCOMPARE(view.transGrid->columnWidth(0), share);
-        QCOMPARE(view.transGrid->columnWidth(1), 75);
-        QCOMPARE(view.chqGrid->columnWidth(4), share);
-        QCOMPARE(view.chqGrid->columnWidth(5), view.chqGrid->width() - 2 * share - 250);
+        QCOMPARE(view.mainGrid->width(), width - 150);
+        view.RefreshAllGrids();
+        QCOMPARE(view.chqGrid->model()->rowCount(), 1);
+
+        // No caption is cut, figures and dates show whole, and the columns fill their grids.
+        for (QTableView *grid : {view.mainGrid, view.transGrid, view.chqGrid}) {
+            QHeaderView *header = grid->horizontalHeader();
+            const auto *item = static_cast<const QAbstractItemView *>(grid);
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                const QString caption = grid->objectName() + u' ' + header->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption));
+                const QVariant alignment = grid->model()->index(0, c).data(Qt::TextAlignmentRole);
+                if (alignment.toInt() & Qt::AlignRight)
+                    QVERIFY2(header->sectionSize(c) >= item->sizeHintForColumn(c), qPrintable(caption));
+                total += header->sectionSize(c);
+            }
+            QCOMPARE(total, grid->viewport()->width());
+        }
+        QCOMPARE(view.chqGrid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("AMOUNT"));
     }
 };
 

@@ -1,12 +1,16 @@
 #include "FrameTransSmry.h"
+#include "GridColumns.h"
 #include "ModalDriver.h"
 #include "Selectors.h"
 #include "SettingsFile.h"
+#include "TransSmryFilterBar.h"
+#include "UserStore.h"
 #include "ViewsBook.h"
 #include "WidgetsGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,7 +84,7 @@ private slots:
         QVERIFY(view->tbTransSmryLblOlder->isEnabled());
         QVERIFY(!view->tbTransSmryLblNewer->isEnabled());
         QCOMPARE(view->tbTransSmryLblAccDetails->text(),
-                 QStringLiteral("Account name: Cash Book    Account Balance: 280    Account Status: Active"));
+                 QStringLiteral("Account name: Cash Book    Account Balance: 280.00    Account Status: Active"));
         // The first row is the selected entry.
         QCOMPARE(view->tbTransSmrySelectedJID, 5);
         QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("50.00"));
@@ -520,33 +524,142 @@ private slots:
         QCOMPARE(b.events.takeDataChanged(), 0);
     }
 
-    void columnWidths_data()
+    // Two decimals with group separators, read again after every change to the books.
+    void accountLineShowsTheBalanceNow()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("shared");
-        QTest::newRow("quarter") << 400 << 45;      // 51.25
-        QTest::newRow("half to even down") << 397 << 44; // 50.5
-        QTest::newRow("half to even up") << 401 << 46;   // 51.5
-        QTest::newRow("capped") << 1000 << 150;
-        QTest::newRow("narrow") << 197 << 0;
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 23940.4, ViewsBook::day(0), "", false));
+        auto view = openView(CashBookAccID);
+        const auto line = [](const QString &balance, const QString &status) {
+            return QStringLiteral("Account name: Cash Book    Account Balance: %1    Account Status: %2").arg(balance, status);
+        };
+        QCOMPARE(view->tbTransSmryLblAccDetails->text(), line("23,940.40", "Active"));
+
+        MessageRecorder rec;
+        view->tbTransSmryEdTransAmount->setText("23541.78");
+        view->tbTransSmryBtnChAmt->click();
+        QCOMPARE(rec.texts().last(), QStringLiteral("Transaction Changed."));
+        view->OnAccountingDataChanged();
+        QCOMPARE(view->tbTransSmryLblAccDetails->text(), line("23,541.78", "Active"));
+
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 1000, ViewsBook::day(0), "", false));
+        b.exec(QStringLiteral("update ACCOUNTS set FLAGS = 1 where ACC_ID = %1").arg(CashBookAccID));
+        view->OnAccountingDataChanged();
+        QCOMPARE(view->tbTransSmryLblAccDetails->text(), line("24,541.78", "Deactivated"));
     }
 
-    void columnWidths()
+    void filterText_data()
     {
-        QFETCH(int, width);
-        QFETCH(int, shared);
-        QCOMPARE(TframeTransSmry::SharedColumnWidth(width), shared);
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all shown") << QList<int>{21, 21, 8, 8} << QString();
+        QTest::newRow("categories") << QList<int>{3, 21, 8, 8} << "Filtered: 3 of 21 categories";
+        QTest::newRow("types") << QList<int>{21, 21, 2, 8} << "Filtered: 2 of 8 category types";
+        QTest::newRow("both, one of each") << QList<int>{0, 1, 0, 1} << "Filtered: 0 of 1 category, 0 of 1 category type";
+    }
 
+    void filterText()
+    {
+        QFETCH(QList<int>, counts);
+        QFETCH(QString, text);
+        QCOMPARE(TransSmryFilterBar::Text(counts[0], counts[1], counts[2], counts[3]), text);
+    }
+
+    // Rows hidden by the category filters are announced, on the buttons
+    // too, and one click shows them all.
+    void filterBarTellsAndShowsAll()
+    {
         ViewsBook b;
-        TframeTransSmry view;
-        view.resize(1000, 500);
-        view.show();
-        view.tbTransSmryGrid->resize(width, 300);
-        QCOMPARE(view.tbTransSmryGrid->columnWidth(0), 75);
-        QCOMPARE(view.tbTransSmryGrid->columnWidth(3), 20);
-        QCOMPARE(view.tbTransSmryGrid->columnWidth(6), 100);
-        for (int c : {1, 2, 4, 5})
-            QCOMPARE(view.tbTransSmryGrid->columnWidth(c), shared);
+        const int sales = b.addAccount("Sales", 0);
+        const int food = b.addCategory("Food", b.categoryType(1));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, food, 0, 0, 1, ViewsBook::day(0), "F", false));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 2, ViewsBook::day(0), "U", false));
+        const int categories = b.count("CATEGORIES");
+        const int types = b.count("CATEGORY_TYPES");
+        QList<int> allTypes;
+        for (int i = 0; i < types; ++i)
+            allTypes << b.categoryType(i);
+        SettingsFile->writeIdList(kSection, "TransSmrySelectedCat", {b.uncategorized()});
+        SettingsFile->writeIdList(kSection, "TransSmrySelectedCatTypes", allTypes);
+        auto view = openView(CashBookAccID);
+        TransSmryFilterBar *bar = view->tbTransSmryFilterBar;
+        const QString hidden = QStringLiteral("Filtered: 1 of %1 categories").arg(categories);
+        QVERIFY(bar->isVisibleTo(view.get()));
+        QCOMPARE(bar->tbTransSmryLblFiltered->text(), hidden);
+        QVERIFY(view->tbTransSmryBtnCat->font().bold());
+        QCOMPARE(view->tbTransSmryBtnCat->toolTip(), hidden);
+        QVERIFY(!view->tbTransSmryBtnCatTypes->font().bold());
+        QCOMPARE(view->tbTransSmryGridDBTableView->rowCount(), 1);
+
+        view->TransSmrySelCatTypeList = QStringList{QString::number(allTypes.first())};
+        view->LoadTransSmryGrid();
+        QCOMPARE(bar->tbTransSmryLblFiltered->text(),
+                 hidden + QStringLiteral(", 1 of %1 category types").arg(types));
+        QVERIFY(view->tbTransSmryBtnCatTypes->font().bold());
+
+        bar->tbTransSmryBtnShowAll->click();
+        QVERIFY(!bar->isVisibleTo(view.get()));
+        QVERIFY(!view->tbTransSmryBtnCat->font().bold());
+        QVERIFY(view->tbTransSmryBtnCat->toolTip().isEmpty());
+        QCOMPARE(view->tbTransSmryGridDBTableView->rowCount(), 2);
+        QCOMPARE(SettingsFile->readIdList(kSection, "TransSmrySelectedCatTypes"), allTypes);
+        QCOMPARE(SettingsFile->readIdList(kSection, "TransSmrySelectedCat").size(), categories);
+    }
+
+    // No caption is cut, figures and dates show whole, and the columns fill
+    // the grid, in the first window size and maximized.
+    void columnsFitAndFill_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first size") << QSize(1000, 450);
+        QTest::newRow("maximized") << QSize(1900, 950);
+    }
+
+    void columnsFitAndFill()
+    {
+        QFETCH(QSize, size);
+        ViewsBook b;
+        OpenUserStore()->remove(GridColumns::StoreGroup("tbTransSmryGrid"));
+        const int sales = b.addAccount("Product Sales and Services", 0);
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 1234567.89, ViewsBook::day(0),
+                                       "INV-2026-000123", false));
+        auto view = openView(CashBookAccID);
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTableView *grid = view->tbTransSmryGrid;
+        QHeaderView *header = grid->horizontalHeader();
+        const auto *item = static_cast<const QAbstractItemView *>(grid);
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString caption = header->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption));
+            if (QList<int>{0, 3, 5, 6}.contains(c))
+                QVERIFY2(header->sectionSize(c) >= item->sizeHintForColumn(c), qPrintable(caption));
+            total += header->sectionSize(c);
+        }
+        QCOMPARE(total, grid->viewport()->width());
+    }
+
+    void widthsTheUserSetAreKept()
+    {
+        ViewsBook b;
+        OpenUserStore()->remove(GridColumns::StoreGroup("tbTransSmryGrid"));
+        {
+            auto view = openView(CashBookAccID);
+            view->resize(1000, 450);
+            view->show();
+            view->tbTransSmryGrid->horizontalHeader()->resizeSection(2, 260);
+        }
+        QCOMPARE(OpenUserStore()->value(GridColumns::StoreGroup("tbTransSmryGrid") + "/2").toInt(), 260);
+        auto view = openView(CashBookAccID);
+        view->resize(1000, 450);
+        view->show();
+        QCOMPARE(view->tbTransSmryGrid->columnWidth(2), 260);
+        OpenUserStore()->remove(GridColumns::StoreGroup("tbTransSmryGrid"));
     }
 
     void backDatedEntriesInShortAndLongPeriods_data()

@@ -2,6 +2,7 @@
 
 #include "Formats.h"
 #include "AppData.h"
+#include "GridColumns.h"
 #include "GridExport.h"
 #include "Messages.h"
 #include "NewAccount.h"
@@ -136,12 +137,9 @@ TfrmAccountsManager::TfrmAccountsManager(QWidget *parent) : QDialog(parent)
     AccManagerGrid->verticalHeader()->hide();
     AccManagerGrid->verticalHeader()->setDefaultSectionSize(AccManagerGrid->fontMetrics().height() + 10);
     AccManagerGrid->horizontalHeader()->setSectionsMovable(false);
-    AccManagerGrid->horizontalHeader()->setSectionResizeMode(TAccountsGridModel::ColName, QHeaderView::Stretch);
-    AccManagerGrid->setColumnWidth(TAccountsGridModel::ColStatus, 150);
-    AccManagerGrid->setColumnWidth(TAccountsGridModel::ColType, 100);
-    AccManagerGrid->setColumnWidth(TAccountsGridModel::ColBalance, 120);
     AccManagerGrid->setColumnHidden(TAccountsGridModel::ColAccId, true);
     AccManagerGrid->setColumnHidden(TAccountsGridModel::ColFlags, true);
+    GridColumns::Attach(AccManagerGrid, TAccountsGridModel::ColName, {TAccountsGridModel::ColName});
 
     btnAdd = named(new QPushButton(QStringLiteral("&Add")), "btnAdd");
     btnShowHide = named(new QPushButton(QStringLiteral("&Hide")), "btnShowHide");

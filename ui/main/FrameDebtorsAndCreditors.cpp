@@ -4,6 +4,7 @@
 #include "AppData.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
+#include "GridColumns.h"
 #include "GridExport.h"
 #include "Helpers.h"
 #include "SettingsFile.h"
@@ -211,10 +212,7 @@ QTableView *NewGrid(QWidget *parent, const QString &name, QAbstractItemModel *mo
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->horizontalHeader()->setSectionsMovable(false);
     grid->horizontalHeader()->setSectionsClickable(false);
-    grid->horizontalHeader()->setStretchLastSection(false);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setMinimumSectionSize(0);
     return grid;
 }
 
@@ -375,6 +373,7 @@ TframeDebtorsAndCreditors::TframeDebtorsAndCreditors(QWidget *parent)
     connect(spRowCount, &QSpinBox::valueChanged, this, &TframeDebtorsAndCreditors::spRowCountChange);
     connect(mainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TframeDebtorsAndCreditors::mainGridDBTableViewFocusedRecordChanged);
+    GridColumns::Attach(mainGrid, 1, {1, 3});
     // The main grid exports every debtor or creditor of the filters, not only the page.
     AddExport(panelMainDisc, mainGrid, QStringLiteral("Debtors and Creditors"), [this] {
         auto all = std::make_unique<DebCreGridModel>(m_mainModel->columns(), nullptr);
@@ -386,9 +385,8 @@ TframeDebtorsAndCreditors::TframeDebtorsAndCreditors(QWidget *parent)
     });
     AddExport(lblDiscTrans->parentWidget(), transGrid, QStringLiteral("Payments"));
     AddExport(lblDiscChq->parentWidget(), chqGrid, QStringLiteral("Cheques"));
-    mainGrid->installEventFilter(this);
-    transGrid->installEventFilter(this);
-    chqGrid->installEventFilter(this);
+    GridColumns::Attach(transGrid, 0, {0});
+    GridColumns::Attach(chqGrid, 5, {0, 5});
 }
 
 TframeDebtorsAndCreditors::~TframeDebtorsAndCreditors() = default;
@@ -553,55 +551,4 @@ void TframeDebtorsAndCreditors::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FrameResize();
-}
-
-bool TframeDebtorsAndCreditors::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == mainGrid) {
-            mainGridResize();
-            transGridResize();
-            chqGridResize();
-        } else if (watched == transGrid) {
-            transGridResize();
-        } else if (watched == chqGrid) {
-            chqGridResize();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TframeDebtorsAndCreditors::mainGridResize()
-{
-    const int share = RoundHalfEven((mainGrid->width() - 320) / 4.0) - 6;
-    mainGrid->setUpdatesEnabled(false);
-    for (int column : {0, 4, 5, 6})
-        mainGrid->setColumnWidth(column, 75);
-    mainGrid->setColumnWidth(2, 20);
-    for (int column : {1, 3, 7, 8})
-        mainGrid->setColumnWidth(column, std::max(0, share));
-    mainGrid->setUpdatesEnabled(true);
-}
-
-void TframeDebtorsAndCreditors::transGridResize()
-{
-    const int nameWidth = mainGrid->columnWidth(1);
-    transGrid->setUpdatesEnabled(false);
-    transGrid->setColumnWidth(0, nameWidth);
-    transGrid->setColumnWidth(1, 75);
-    transGrid->setColumnWidth(2, nameWidth);
-    transGrid->setUpdatesEnabled(true);
-}
-
-void TframeDebtorsAndCreditors::chqGridResize()
-{
-    const int nameWidth = mainGrid->columnWidth(1);
-    chqGrid->setUpdatesEnabled(false);
-    chqGrid->setColumnWidth(0, nameWidth);
-    chqGrid->setColumnWidth(1, 75);
-    chqGrid->setColumnWidth(2, 75);
-    chqGrid->setColumnWidth(3, 75);
-    chqGrid->setColumnWidth(4, nameWidth);
-    chqGrid->setColumnWidth(5, std::max(0, chqGrid->width() - 2 * nameWidth - 250));
-    chqGrid->setUpdatesEnabled(true);
 }

@@ -79,13 +79,9 @@ public slots:
     void spRowCountChange();
     void mainGridDBTableViewFocusedRecordChanged();
     void FrameResize();
-    void mainGridResize();
-    void transGridResize();
-    void chqGridResize();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadDetails(int debCreId);

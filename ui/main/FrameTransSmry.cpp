@@ -4,17 +4,18 @@
 #include "AppData.h"
 #include "Events.h"
 #include "Globals.h"
+#include "GridColumns.h"
 #include "GridExport.h"
 #include "Helpers.h"
 #include "Messages.h"
 #include "Selectors.h"
 #include "SettingsFile.h"
+#include "TransSmryFilterBar.h"
 #include "WidgetsGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleValidator>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,7 +28,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,7 +144,7 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
     tbTransSmryGridDBTableView->setObjectName(QStringLiteral("tbTransSmryGridDBTableView"));
     m_proxy = new WidgetsSortFilterProxy({ColUser}, {}, this);
     WidgetsSetUpGrid(tbTransSmryGrid, tbTransSmryGridDBTableView, m_proxy);
-    tbTransSmryGrid->installEventFilter(this);
+    GridColumns::Attach(tbTransSmryGrid, ColUser, {ColInvoice, ColAccount, ColCategory, ColUser});
 
     // The selected entry's commands.
     tbTransSmrySelPanel = named(new QWidget(this), "tbTransSmrySelPanel");
@@ -222,6 +222,8 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(4);
     outer->addWidget(tbTransSmryToppanel);
+    tbTransSmryFilterBar = new TransSmryFilterBar(tbTransSmryBtnCat, tbTransSmryBtnCatTypes, this);
+    outer->addWidget(tbTransSmryFilterBar);
     outer->addLayout(middle, 1);
     outer->addWidget(tbTransSmryBottompanel);
 
@@ -237,6 +239,8 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
     connect(tbTransSmryToDate, &QDateEdit::dateChanged, this, &TframeTransSmry::tbTransSmryToDateChange);
     connect(tbTransSmryBtnCat, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnCatClick);
     connect(tbTransSmryBtnCatTypes, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnCatTypesClick);
+    connect(tbTransSmryFilterBar, &TransSmryFilterBar::showAllClicked, this,
+            &TframeTransSmry::tbTransSmryBtnShowAllClick);
     connect(tbTransSmryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged);
     connect(tbTransSmryBtnChAmt, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnChAmtClick);
@@ -249,37 +253,32 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
 
 TframeTransSmry::~TframeTransSmry() = default;
 
-bool TframeTransSmry::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == tbTransSmryGrid && event->type() == QEvent::Resize)
-        tbTransSmryGridResize();
-    return QWidget::eventFilter(watched, event);
-}
-
-int TframeTransSmry::SharedColumnWidth(int gridWidth)
-{
-    return std::max(0, std::min(RoundHalfEven((gridWidth - 195) / 4.0) - 6, 150));
-}
-
-void TframeTransSmry::tbTransSmryGridResize()
-{
-    const int shared = SharedColumnWidth(tbTransSmryGrid->width());
-    tbTransSmryGrid->setColumnWidth(ColJournalId, 75);
-    tbTransSmryGrid->setColumnWidth(ColIcon, 20);
-    tbTransSmryGrid->setColumnWidth(ColDate, 100);
-    for (int column : {ColInvoice, ColAccount, ColCategory, ColAmount})
-        tbTransSmryGrid->setColumnWidth(column, shared);
-}
-
 void TframeTransSmry::OnFrameShow()
 {
-    tbTransSmryGridResize();
     LoadTransSmryGrid();
 }
 
 void TframeTransSmry::OnAccountingDataChanged()
 {
+    if (TransSmryFiltersLoaded)
+        WidgetsRunGuarded([this] { readBalances(); });
     LoadTransSmryGrid();
+}
+
+void TframeTransSmry::readBalances()
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select ACC_ID, ACC_BALANCE, FLAGS from ACCOUNTS where FLAGS in (0, 1)"));
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        const int id = q->value(QStringLiteral("ACC_ID")).toInt();
+        for (TAccountDetails &details : AccountDetails) {
+            if (details.AccID == id) {
+                details.Balance = q->value(QStringLiteral("ACC_BALANCE")).toDouble();
+                details.Flags = q->value(QStringLiteral("FLAGS")).toInt();
+            }
+        }
+    }
 }
 
 void TframeTransSmry::setDatesFromPreset(int index)
@@ -331,6 +330,7 @@ void TframeTransSmry::loadFilters()
     tbTransSmryCoDatePresets->setCurrentIndex(preset >= 0 && preset < tbTransSmryCoDatePresets->count() ? preset : -1);
     setDatesFromPreset(tbTransSmryCoDatePresets->currentIndex());
 
+    tbTransSmryFilterBar->readAll();
     TransSmryFiltersLoaded = true;
 }
 
@@ -346,6 +346,7 @@ void TframeTransSmry::LoadTransSmryGrid()
             throw;
         }
         TransSmryGridLoading = false;
+        tbTransSmryFilterBar->showFilter(TransSmrySelCatList, TransSmrySelCatTypeList);
         loadPage();
     });
 }
@@ -431,7 +432,7 @@ void TframeTransSmry::loadPage()
     const TAccountDetails &account = AccountDetails[accIndex];
     QString line = QStringLiteral("Account name: [AccName]    Account Balance: [AccBal]    Account Status: [AccStatus]");
     line.replace(QStringLiteral("[AccName]"), account.AccName, Qt::CaseInsensitive);
-    line.replace(QStringLiteral("[AccBal]"), WidgetsFormatCurrency(std::fabs(account.Balance), 0), Qt::CaseInsensitive);
+    line.replace(QStringLiteral("[AccBal]"), WidgetsFormatCurrency(std::fabs(account.Balance)), Qt::CaseInsensitive);
     line.replace(QStringLiteral("[AccStatus]"),
                  account.Flags == 0 ? QStringLiteral("Active") : QStringLiteral("Deactivated"), Qt::CaseInsensitive);
     tbTransSmryLblAccDetails->setText(line);
@@ -569,6 +570,19 @@ void TframeTransSmry::tbTransSmryBtnCatClick()
 void TframeTransSmry::tbTransSmryBtnCatTypesClick()
 {
     chooseFilter(TransSmrySelCatTypeList, RunCategoryTypeSelector, QStringLiteral("TransSmrySelectedCatTypes"));
+}
+
+void TframeTransSmry::tbTransSmryBtnShowAllClick()
+{
+    if (TransSmryGridLoading)
+        return;
+    WidgetsRunGuarded([this] { tbTransSmryFilterBar->readAll(); });
+    TransSmrySelCatList = textsOf(tbTransSmryFilterBar->allCategories());
+    TransSmrySelCatTypeList = textsOf(tbTransSmryFilterBar->allCategoryTypes());
+    SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCat"), tbTransSmryFilterBar->allCategories());
+    SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCatTypes"),
+                              tbTransSmryFilterBar->allCategoryTypes());
+    LoadTransSmryGrid();
 }
 
 void TframeTransSmry::chooseFilter(QStringList &list, bool (*pick)(QStringList &, bool, bool), const QString &key)

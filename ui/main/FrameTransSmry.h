@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+class TransSmryFilterBar;
 class WidgetsGridModel;
 class WidgetsSortFilterProxy;
 
@@ -33,10 +34,6 @@ public:
     void OnFrameShow();
     void OnAccountingDataChanged();
     void LoadTransSmryGrid();
-
-    // Width of "Invoice No.", "Participated Account", "Category" and "Amount"
-    // for a grid of the given width.
-    static int SharedColumnWidth(int gridWidth);
 
     // The page statement for lists of the given sizes (markers :C0.. and :T0..).
     static QString PageQuerySql(int categoryCount, int categoryTypeCount, bool shortPeriod);
@@ -60,6 +57,7 @@ public:
     QComboBox *tbTransSmryCoAcc;
     QPushButton *tbTransSmryBtnCat;
     QPushButton *tbTransSmryBtnCatTypes;
+    TransSmryFilterBar *tbTransSmryFilterBar;
     QLabel *tbTransSmryDatePresets;
     QComboBox *tbTransSmryCoDatePresets;
     QLabel *tbTransSmryLblFromDate;
@@ -96,15 +94,12 @@ public slots:
     void tbTransSmryToDateChange();
     void tbTransSmryBtnCatClick();
     void tbTransSmryBtnCatTypesClick();
+    void tbTransSmryBtnShowAllClick();
     void tbTransSmryGridDBTableViewFocusedRecordChanged();
     void tbTransSmryBtnChAmtClick();
     void tbTransSmryBtnChCatClick();
     void tbTransSmryBtnChDateClick();
     void tbTransSmryBtnUndoClick();
-    void tbTransSmryGridResize();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Side
@@ -140,6 +135,8 @@ private:
     void chooseFilter(QStringList &list, bool (*pick)(QStringList &, bool, bool), const QString &key);
 
     void loadFilters();
+    // The balance and status of every listed account as stored now.
+    void readBalances();
     void loadPage();
     // The entries of the chosen account and filters, `rowCount` of them
     // after the newest `skip`, oldest first. Throws DbError.
