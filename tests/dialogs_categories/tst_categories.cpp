@@ -350,6 +350,23 @@ private slots:
         QCOMPARE(frmCategories->NewIconPath, red);
     }
 
+    // Restored from minimized, the manager keeps the chosen icon; an opening
+    // starts afresh.
+    void restoringKeepsTheChosenIcon()
+    {
+        CategoriesBook book;
+        const QString red = writeBitmap(book.book.path("red.bmp"), Qt::red);
+        openManager();
+        AnswerFileDialog(red, frmCategories);
+        press("btnBrowse");
+        frmCategories->setWindowState(Qt::WindowMinimized);
+        frmCategories->setWindowState(Qt::WindowNoState);
+        QCOMPARE(frmCategories->NewIconPath, red);
+        QVERIFY(!Child<QLabel>(frmCategories, "imgSelIcon")->isHidden());
+        openManager();
+        QVERIFY(frmCategories->NewIconPath.isEmpty());
+    }
+
     void aFileThatIsNoBitmapIsRefused()
     {
         CategoriesBook book;

@@ -115,6 +115,32 @@ private slots:
         delete frmAccountsSelector;
     }
 
+    // Restored from minimized, a picker keeps its rows and the user's clicks.
+    void restoringKeepsTheClicks()
+    {
+        CategoriesBook book;
+        const int food = book.addCategory("Food", -1);
+        book.addCategory("Rent", -1);
+        QStringList list{"1"};
+        QStringList chosenAfterRestore;
+        QStringList rowsAfterRestore;
+        WhenModalShown([&](QWidget *dialog) {
+            QTreeWidget *tree = listOf(dialog, Picker::Categories);
+            clickRow(tree, rowWithId(tree, food));
+            clickRow(tree, rowWithId(tree, 1));
+            book.addCategory("Added meanwhile", -1);
+            dialog->setWindowState(Qt::WindowMinimized);
+            dialog->setWindowState(Qt::WindowNoState);
+            chosenAfterRestore = chosen(tree);
+            rowsAfterRestore = allIds(tree);
+            press(dialog, "btnDone");
+        });
+        QVERIFY(RunCategorySelector(list, true, true));
+        QCOMPARE(chosenAfterRestore, QStringList{QString::number(food)});
+        QCOMPARE(rowsAfterRestore.size(), 3);
+        QCOMPARE(list, QStringList{QString::number(food)});
+    }
+
     void notConfirmingLeavesTheListAlone_data()
     {
         QTest::addColumn<Picker>("picker");

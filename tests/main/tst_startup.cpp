@@ -64,6 +64,22 @@ private slots:
         OpenUserStore()->remove(ShowDemoDBMegKey);
     }
 
+    // Restored from minimized, the demo-book prompt stays where the user put it.
+    void demoPromptRestoredStaysPut()
+    {
+        TfrmRunWithDemoDB prompt;
+        QPoint afterRestore;
+        WhenModalShown([&](QWidget *) {
+            prompt.move(12, 34);
+            prompt.setWindowState(Qt::WindowMinimized);
+            prompt.setWindowState(Qt::WindowNoState);
+            afterRestore = prompt.pos();
+            prompt.btnNo->click();
+        });
+        QVERIFY(!prompt.AskTheUser());
+        QCOMPARE(afterRestore, QPoint(12, 34));
+    }
+
     void secondCopyIsRefused()
     {
         std::unique_ptr<QLockFile> first, second;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -182,7 +183,10 @@ TfrmCategories::TfrmCategories(QWidget *parent)
 void TfrmCategories::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // Shown again by the window manager (restored from minimized): the
+    // choices made so far stay.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmCategories::FormShow()

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -79,7 +80,10 @@ bool TfrmSelectorBase::run(QStringList &list, bool MultiSelect, bool LoadFromLis
 void TfrmSelectorBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // Shown again by the window manager (restored from minimized): the
+    // rows and the user's clicks stay.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmSelectorBase::FormShow()

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,6 +74,9 @@ bool TfrmRunWithDemoDB::AskTheUser()
 void TfrmRunWithDemoDB::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Restored from minimized, the prompt stays where the user left it.
+    if (event->spontaneous())
+        return;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     raise();
