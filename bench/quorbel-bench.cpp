@@ -47,6 +47,7 @@
 #include <functional>
 #include <memory>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -112,6 +113,8 @@ double median(QVector<double> values)
 // keeps it per process and lets a process reset its own.
 void resetPeakMemory()
 {
+    // Memory freed by the figure before gives itself back first.
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
@@ -203,7 +206,7 @@ public:
     static inline const QStringList Parts{QStringLiteral("startup"),    QStringLiteral("transactions"),
                                           QStringLiteral("debtors"),    QStringLiteral("dashboard"),
                                           QStringLiteral("reports"),    QStringLiteral("categories"),
-                                          QStringLiteral("daytotals"), QStringLiteral("posting")};
+                                          QStringLiteral("totals"), QStringLiteral("posting")};
 
     void run();
     QString table() const;
@@ -805,43 +808,72 @@ void Harness::measureCategoryDeletion()
               frozen, 0, {}, peak));
 }
 
-// The data module on a copy of the book from which the day totals were
-// taken, as on the first start of a book made before them.
+// The data module on a copy of the book from which stored totals were
+// taken, as on the first start of a book made before them, with the splash
+// start-up shows meanwhile.
 void Harness::measureFirstStartWithoutDayTotals()
 {
-    m_section = QStringLiteral("Day totals");
-    QVector<double> times;
-    QVector<double> frozen;
-    const int runs = std::max(1, m_runs / 4);
-    resetPeakMemory();
-    for (int run = 0; run < runs; ++run) {
-        const QString scratch = copyOfBook(QStringLiteral("daytotals"));
-        {
-            DbConnection db;
-            db.setDatabase(scratch + RealDatabaseFileName);
-            db.setPassword(ReadDeployment(scratch).DatabasePassword);
-            Query q(db);
-            for (const char *sql : {"drop trigger POSTINGS_DAY_TOTALS", "drop trigger JOURNAL_DAY_TOTALS",
-                                    "drop procedure ADD_ACC_DAY_TOTAL", "drop table ACC_DAY_TOTALS"}) {
-                q.setSqlAsWritten(QString::fromLatin1(sql));
-                q.exec();
+    m_section = QStringLiteral("Stored totals");
+    const QStringList dayTotals{QStringLiteral("drop trigger POSTINGS_DAY_TOTALS"),
+                                QStringLiteral("drop trigger JOURNAL_DAY_TOTALS"),
+                                QStringLiteral("drop procedure ADD_ACC_DAY_TOTAL"),
+                                QStringLiteral("drop table ACC_DAY_TOTALS")};
+    const QStringList monthTotals{QStringLiteral("drop trigger POSTINGS_CATEGORY_MONTHS"),
+                                  QStringLiteral("drop trigger JOURNAL_CATEGORY_MONTHS"),
+                                  QStringLiteral("drop table ACC_CATEGORY_MONTHS"),
+                                  QStringLiteral("drop table CATEGORY_MONTHS_VALID")};
+    const struct
+    {
+        QString name;
+        QStringList drop;
+    } books[] = {
+        {QStringLiteral("first start of a book without day and category month totals"), dayTotals + monthTotals},
+        {QStringLiteral("first start of a book with day totals, without category month totals"), monthTotals},
+    };
+    for (const auto &book : books) {
+        QVector<double> times;
+        QVector<double> frozen;
+        const int runs = std::max(1, m_runs / 4);
+        resetPeakMemory();
+        for (int run = 0; run < runs; ++run) {
+            const QString scratch = copyOfBook(QStringLiteral("totals"));
+            {
+                DbConnection db;
+                db.setDatabase(scratch + RealDatabaseFileName);
+                db.setPassword(ReadDeployment(scratch).DatabasePassword);
+                Query q(db);
+                for (const QString &sql : book.drop) {
+                    q.setSqlAsWritten(sql);
+                    q.exec();
+                }
             }
+            std::unique_ptr<TfrmSplash> splash;
+            DayTotals::StartupProgress = [&splash](int done, int total) {
+                if (!splash) {
+                    splash = std::make_unique<TfrmSplash>();
+                    splash->ShowNow();
+                }
+                splash->ChangeProgress(QStringLiteral("Preparing the Database for this version..."), done, total);
+            };
+            FreezeWatch watch;
+            times << milliseconds([&] {
+                StartupFailed = false;
+                TAppData data;
+                if (StartupFailed)
+                    throw DbError(QStringLiteral("The data module could not start on %1.").arg(scratch));
+            });
+            frozen << watch.longestMs();
+            DayTotals::StartupProgress = nullptr;
+            if (!splash)
+                throw DbError(QStringLiteral("No splash showed while the totals were made."));
+            splash.reset();
+            leaveCopy(scratch);
         }
-        FreezeWatch watch;
-        times << milliseconds([&] {
-            StartupFailed = false;
-            TAppData data;
-            if (StartupFailed)
-                throw DbError(QStringLiteral("The data module could not start on %1.").arg(scratch));
-        });
-        frozen << watch.longestMs();
-        leaveCopy(scratch);
+        const double peak = peakMemoryMb();
+        add(timed(m_section, book.name + QStringLiteral(": the data module with the totals made"), times, 0, {}, peak));
+        add(timed(m_section, book.name + QStringLiteral(": the longest the splash went without handling events"),
+                  frozen, 0, {}, peak));
     }
-    const double peak = peakMemoryMb();
-    add(timed(m_section, QStringLiteral("first start of a book without them: the data module with the totals made"),
-              times, 0, {}, peak));
-    add(timed(m_section, QStringLiteral("the longest start-up went without handling events meanwhile"), frozen, 0, {},
-              peak));
 }
 
 // On a copy of the book, so the book stays as it was made.
@@ -948,7 +980,7 @@ void Harness::run()
     stopProgram();
     if (wanted(QStringLiteral("categories")))
         measureCategoryDeletion();
-    if (wanted(QStringLiteral("daytotals")))
+    if (wanted(QStringLiteral("totals")))
         measureFirstStartWithoutDayTotals();
     if (wanted(QStringLiteral("posting")))
         measurePosting();

@@ -92,7 +92,7 @@ void TAppData::DataModuleCreate()
     }
     // Books made before the day totals existed get them once, here.
     try {
-        DayTotals::Ensure(SQLConnection);
+        DayTotals::Ensure(SQLConnection, DayTotals::StartupProgress);
     } catch (const DbError &e) {
         ShowError(QStringLiteral("The Database could not be prepared for this version of the program:\r\n") + e.text()
                   + supportTail());

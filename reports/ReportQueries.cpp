@@ -1,5 +1,7 @@
 #include "ReportQueries.h"
 
+#include "DayTotals.h"
+
 #include <QHash>
 
 namespace {
@@ -168,32 +170,113 @@ RowSet EmptyAccountTotals()
     return rows;
 }
 
+namespace {
+
+// A period split into its whole months and the days before and after them.
+struct MonthSplit
+{
+    QDate firstMonth; // first day of the first whole month
+    QDate lastMonth;  // first day of the last whole month; before firstMonth when there is none
+    QDate headFrom, headTo; // the days before the first whole month (or the whole period)
+    QDate tailFrom, tailTo; // the days after the last whole month; tailTo before tailFrom when none
+};
+
+MonthSplit splitIntoMonths(const QDate &from, const QDate &to)
+{
+    MonthSplit m;
+    const QDate firstMonth = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+    const QDate afterLast = to.addDays(1).day() == 1 ? to.addDays(1) : QDate(to.year(), to.month(), 1);
+    if (from > to || firstMonth >= afterLast) {
+        m.firstMonth = from;
+        m.lastMonth = from.addDays(-1);
+        m.headFrom = from;
+        m.headTo = to;
+        m.tailFrom = to.addDays(1);
+        m.tailTo = to;
+        return m;
+    }
+    m.firstMonth = firstMonth;
+    m.lastMonth = afterLast.addMonths(-1);
+    m.headFrom = from;
+    m.headTo = firstMonth.addDays(-1);
+    m.tailFrom = afterLast;
+    m.tailTo = to;
+    return m;
+}
+
+} // namespace
+
 std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,
                                              const QString &userName, const std::optional<QStringList> &categoryIds,
                                              const TLoanAccounts &loans)
 {
-    // The period's postings are summed per account and category once (S).
-    // An account of the kind without postings in the period still counts:
-    // it falls into the group without a category, which then shows even
-    // when no posting carries it. The null row per account (U) stands for
-    // it, kept only when the account has no row in S (K = 0).
-    QString sql = QStringLiteral(
-        "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
-        "from (select W.CATEGORY_ID, sum(W.TOTAL) as TOTAL from ("
-        "select U.ACC_ID, U.CATEGORY_ID, U.TOTAL, U.N, sum(U.N) over (partition by U.ACC_ID) as K from ("
-        "select P.ACC_ID, J.CATEGORY_ID, sum(P.AMOUNT) as TOTAL, 1 as N from JOURNAL J "
-        "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate%1 group by P.ACC_ID, J.CATEGORY_ID "
-        "union all select ACC_ID, null, null, 0 from ACCOUNTS where ACC_TYPE = :AccType) U) W "
-        "left join ACCOUNTS A on A.ACC_ID = W.ACC_ID "
-        "where A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) and (W.N = 1 or W.K = 0) "
-        "group by W.CATEGORY_ID) G "
-        "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
-                      .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
+    const MonthSplit months = splitIntoMonths(from, to);
+    bool stored = userName.isEmpty();
+    if (stored) {
+        try {
+            DayTotals::ValidateCategoryMonths(db, months.firstMonth, months.lastMonth);
+        } catch (const DbError &) {
+            // A book that cannot be written to now sums every posting.
+            stored = false;
+        }
+    }
+    QString sql;
+    if (stored) {
+        // Every user's entries: the accounts of the kind (the loan accounts
+        // left out) add their whole months from the stored month totals
+        // and the postings of the days before and after them, per category
+        // of their entries. An account without postings in the period (no
+        // day total) adds the group without a category, with no total.
+        sql = QStringLiteral(
+                  "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
+                  "from (select X.CATEGORY_ID, sum(X.TOTAL) as TOTAL from ("
+                  "select nullif(M.CATEGORY_ID, %1) as CATEGORY_ID, M.TOTAL from ACCOUNTS A "
+                  "join ACC_CATEGORY_MONTHS M on M.ACC_ID = A.ACC_ID and M.MONTH_START between :FirstMonth and :LastMonth "
+                  "where A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) "
+                  "union all select J.CATEGORY_ID, P.AMOUNT from JOURNAL J "
+                  "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
+                  "where (J.JOURNAL_DATE between :HeadFrom and :HeadTo or J.JOURNAL_DATE between :TailFrom and :TailTo) "
+                  "and A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) "
+                  "union all select null, null from ACCOUNTS A where A.ACC_TYPE = :AccType "
+                  "and A.ACC_ID not in (:Debtors, :Creditors) and not exists (select 1 from ACC_DAY_TOTALS T "
+                  "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate)) X "
+                  "group by X.CATEGORY_ID) G "
+                  "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
+                  .arg(DayTotals::NoCategory);
+    } else {
+        // One user's entries: the period's postings are summed per account
+        // and category (S). An account of the kind without postings in the
+        // period still counts: it falls into the group without a category,
+        // which then shows even when no posting carries it. The null row per
+        // account (U) stands for it, kept only when the account has no row
+        // in S (K = 0).
+        sql = QStringLiteral(
+                  "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
+                  "from (select W.CATEGORY_ID, sum(W.TOTAL) as TOTAL from ("
+                  "select U.ACC_ID, U.CATEGORY_ID, U.TOTAL, U.N, sum(U.N) over (partition by U.ACC_ID) as K from ("
+                  "select P.ACC_ID, J.CATEGORY_ID, sum(P.AMOUNT) as TOTAL, 1 as N from JOURNAL J "
+                  "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+                  "where J.JOURNAL_DATE between :FromDate and :ToDate%1 group by P.ACC_ID, J.CATEGORY_ID "
+                  "union all select ACC_ID, null, null, 0 from ACCOUNTS where ACC_TYPE = :AccType) U) W "
+                  "left join ACCOUNTS A on A.ACC_ID = W.ACC_ID "
+                  "where A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) and (W.N = 1 or W.K = 0) "
+                  "group by W.CATEGORY_ID) G "
+                  "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
+                  .arg(userCondition(QStringLiteral("J.USERNAME"), userName));
+    }
     if (categoryIds)
         sql += QStringLiteral(" where ")
                + IdListCondition(QStringLiteral("G.CATEGORY_ID"), QStringLiteral("Cat"), categoryIds->size());
-    return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Cat"), categoryIds, loans);
+    auto q = incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Cat"), categoryIds, loans);
+    if (stored) {
+        q->bind(QStringLiteral("FirstMonth"), months.firstMonth);
+        q->bind(QStringLiteral("LastMonth"), months.lastMonth);
+        q->bind(QStringLiteral("HeadFrom"), months.headFrom);
+        q->bind(QStringLiteral("HeadTo"), months.headTo);
+        q->bind(QStringLiteral("TailFrom"), months.tailFrom);
+        q->bind(QStringLiteral("TailTo"), months.tailTo);
+    }
+    return q;
 }
 
 std::unique_ptr<Query> IncExpLoansQuery(DbConnection &db, const QDate &from, const QDate &to, const QString &userName,

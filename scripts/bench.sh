@@ -6,19 +6,22 @@
 # is made for the day it is made on, so delete it to time a fresh one.
 #
 # Usage: scripts/bench.sh [entries ...]     e.g. scripts/bench.sh 1000000
-#   QUORBEL_BENCH_RUNS  timed runs per figure (default 11)
+#   QUORBEL_BENCH_RUNS    timed runs per figure (default 11)
+#   QUORBEL_BENCH_STARTS  real starts of the program under Xvfb per book (default 5)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${QUORBEL_BENCH_DIR:-/tmp/quorbel-bench}
 runs=${QUORBEL_BENCH_RUNS:-11}
+starts=${QUORBEL_BENCH_STARTS:-5}
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(10000 100000 1000000)
 
 cd "$root"
 # One build at a time on this machine.
 [ -f build/build.ninja ] || flock /tmp/quorbel-build.lock cmake -S . -B build -G Ninja
-flock /tmp/quorbel-build.lock cmake --build build --target quorbel-bench-book quorbel-bench quorbel-bench-sql -j 2
+flock /tmp/quorbel-build.lock cmake --build build --target quorbel quorbel-bench-book quorbel-bench quorbel-bench-sql \
+  quorbel-bench-start -j 2
 
 # A private home: the program writes its per-user store and a desktop launcher.
 home="$out/home"
@@ -35,5 +38,12 @@ for n in "${sizes[@]}"; do
   fi
   build/bin/quorbel-bench --book "$book" --runs "$runs" --plans --output "$out/results-$n.md" \
     2> >(grep -v -e 'propagateSizeHints' -e 'systemTrayWindowChanged' >&2)
+  # The real start of the program on a virtual X display: as the book is,
+  # and as a book made before the stored totals starts the first time.
+  for kind in "" --without-totals; do
+    env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quorbel-bench-start \
+      --program build/bin/quorbel --book "$book" --runs "$starts" $kind --output "$out/results-$n.md" \
+      2> >(grep -v -e 'propagateSizeHints' -e 'systemTrayWindowChanged' >&2)
+  done
   echo "table: $out/results-$n.md"
 done

@@ -1,4 +1,5 @@
 #include "CategoriesFixture.h"
+#include "DayTotals.h"
 #include "FrmCategories.h"
 #include "Globals.h"
 #include "ModalDriver.h"
@@ -218,6 +219,36 @@ private slots:
         QCOMPARE(book.rows("select count(*) from JOURNAL").first().first().toInt(), journal.size());
     }
 
+    // A long book moves a range of journal ids at a time; every entry of the
+    // subtree moves, whatever range it is in, and none outside it does.
+    // The category month totals move with them and stay valid.
+    void entriesFarApartMoveInSteps()
+    {
+        CategoriesBook book;
+        const int a = book.addCategory("A", -1);
+        const int b = book.addCategory("B", a);
+        const int e = book.addCategory("E", -1);
+        const QList<QPair<int, int>> entries{{7, a}, {26000, b}, {51000, e}, {76000, a}, {101000, b}, {101001, 1}};
+        for (const auto &[id, category] : entries) {
+            book.exec("insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) "
+                      "values (:Id, 0, :Date, :Category)",
+                      {{"Id", id}, {"Date", QDate(2024, 3, id % 28 + 1)}, {"Category", category}});
+            book.exec("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (1, :Id, 5)", {{"Id", id}});
+            book.exec("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (2, :Id, -5)", {{"Id", id}});
+        }
+        DayTotals::ValidateCategoryMonths(AppData->SQLConnection, QDate(2024, 3, 1), QDate(2024, 3, 1));
+        MessageRecorder rec;
+        openManager();
+        selectCategory(a);
+        press("btnDelCategory");
+        QCOMPARE(rec.texts().last(), QString("Categories are Deleted."));
+        for (const auto &[id, category] : entries)
+            QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", id), category == e ? e : 1);
+        QCOMPARE(book.rows("select count(*) from CATEGORY_MONTHS_VALID").first().first().toInt(), 1);
+        QCOMPARE(book.rows("select CATEGORY_ID, ACC_ID, TOTAL from ACC_CATEGORY_MONTHS order by 1, 2"),
+                 (QList<QVariantList>{{1, 1, 25.0}, {1, 2, -25.0}, {e, 1, 5.0}, {e, 2, -5.0}}));
+    }
+
     void uncategorizedIsProtected()
     {
         CategoriesBook book;
@@ -252,7 +283,8 @@ private slots:
 
     void aFailedDeletionChangesNothing()
     {
-        // B's first child X goes before the loop through C is found.
+        // The parent chain below B loops back through C: found before
+        // anything is deleted, X (B's first child) included.
         CategoriesBook book;
         const int a = book.addCategory("A", -1);
         const int b = book.addCategory("B", a);

@@ -3,13 +3,17 @@
 #include "Accounting.h"
 #include "ColumnLengths.h"
 #include "AppData.h"
+#include "DayTotals.h"
 #include "Events.h"
 #include "Globals.h"
+#include "Helpers.h"
 #include "Messages.h"
 #include "SettingsFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -19,10 +23,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <limits>
+#include <memory>
 
 TfrmCategories *frmCategories = nullptr;
 
@@ -425,13 +433,133 @@ void TfrmCategories::btnDelCategoryClick()
     }
 }
 
+namespace {
+
+// Entries whose category is moved by one statement: a deletion moves a
+// category's entries a range of journal ids at a time, so the window can
+// show how far it has come in between.
+constexpr int kEntriesPerStep = 25000;
+
+// Shown while a deletion that takes a while runs: the program's windows
+// keep painting and the bar tells how far it has come. It cannot be
+// closed; the deletion finishes or fails as a whole.
+class DeletionProgress : public QDialog
+{
+public:
+    explicit DeletionProgress(QWidget *parent)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    {
+        setObjectName(QStringLiteral("frmDeletionProgress"));
+        setWindowTitle(QStringLiteral("Categories"));
+        setModal(true);
+        auto *label = new QLabel(QStringLiteral("Deleting the categories and moving their transactions to "
+                                                "\"Uncategorized\"..."),
+                                 this);
+        m_bar = new QProgressBar(this);
+        m_bar->setObjectName(QStringLiteral("barDeletion"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(m_bar);
+        setMinimumWidth(420);
+    }
+
+    void step(int done, int total)
+    {
+        m_bar->setRange(0, std::max(total, 1));
+        m_bar->setValue(std::min(done, std::max(total, 1)));
+        if (!isVisible())
+            show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    void reject() override {}
+
+private:
+    QProgressBar *m_bar;
+};
+
+// Waits a moment before it shows: a deletion that ends at once shows nothing.
+class DeletionSteps
+{
+public:
+    DeletionSteps(QWidget *parent, int total)
+        : m_parent(parent)
+        , m_total(total)
+    {
+        m_clock.start();
+    }
+
+    void done()
+    {
+        ++m_done;
+        if (!m_window && m_clock.elapsed() >= 300)
+            m_window = std::make_unique<DeletionProgress>(m_parent);
+        if (m_window)
+            m_window->step(m_done, m_total);
+    }
+
+private:
+    QWidget *m_parent;
+    int m_total;
+    int m_done = 0;
+    QElapsedTimer m_clock;
+    std::unique_ptr<DeletionProgress> m_window;
+};
+
+} // namespace
+
 void TfrmCategories::DeleteCategories(int ParentNodeID)
 {
+    // The subtree in the order it is deleted, children before their parent.
     QSet<int> path;
-    deleteSubtree(ParentNodeID, path);
+    QList<int> order;
+    collectSubtree(ParentNodeID, path, order);
+    if (order.isEmpty())
+        return;
+
+    auto q = AppData->CreateQuery();
+    for (int categoryId : std::as_const(order)) {
+        q->setSql(QStringLiteral("delete from CATEGORIES where CATEGORY_ID = :CategoryID"));
+        q->bind(QStringLiteral("CategoryID"), categoryId);
+        q->exec();
+    }
+
+    // The entries of every deleted category move a range of journal ids at
+    // a time: a range's pages are written once for all the categories, and
+    // the window shows how far the move has come in between.
+    q->setSql(QStringLiteral("select min(JOURNAL_ID) as LOW, max(JOURNAL_ID) as HIGH from JOURNAL"));
+    q->open();
+    const qint64 low = q->value(QStringLiteral("LOW")).toLongLong();
+    const qint64 high = q->value(QStringLiteral("HIGH")).toLongLong();
+    const int steps = q->value(QStringLiteral("LOW")).isNull() ? 1 : static_cast<int>((high - low) / kEntriesPerStep + 1);
+    // Step k moves the entries from low + k steps on; the first and the last
+    // step reach every id below and above, so no entry is left behind.
+    auto firstId = [&](int step) {
+        return step == 0 ? std::numeric_limits<int>::min() : static_cast<int>(low + qint64(step) * kEntriesPerStep);
+    };
+    DeletionSteps progress(this, steps);
+    DayTotals::MoveCategoryEntries(AppData->SQLConnection, order, UncategorizedCatID, [&] {
+        q->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :UncategorizedID where %1 "
+                                 "and JOURNAL_ID between :Low and :High")
+                      .arg(IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("C"), order.size())));
+        for (int step = 0; step < steps; ++step) {
+            q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
+            BindIdList(*q, QStringLiteral("C"), order);
+            q->bind(QStringLiteral("Low"), firstId(step));
+            q->bind(QStringLiteral("High"), step + 1 == steps ? std::numeric_limits<int>::max() : firstId(step + 1) - 1);
+            q->exec();
+            progress.done();
+        }
+    });
+
+    q->setSql(QStringLiteral("update DEBTORS_AND_CREDITORS set CATEGORY_ID = :UncategorizedID where %1")
+                  .arg(IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("C"), order.size())));
+    q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
+    BindIdList(*q, QStringLiteral("C"), order);
+    q->exec();
 }
 
-void TfrmCategories::deleteSubtree(int ParentNodeID, QSet<int> &path)
+void TfrmCategories::collectSubtree(int ParentNodeID, QSet<int> &path, QList<int> &order)
 {
     // A parent chain that loops back would recurse for ever.
     if (path.contains(ParentNodeID))
@@ -446,23 +574,11 @@ void TfrmCategories::deleteSubtree(int ParentNodeID, QSet<int> &path)
     for (q->first(); !q->eof(); q->next())
         children << q->text(QStringLiteral("CATEGORY_ID")).toInt();
     for (int child : std::as_const(children))
-        deleteSubtree(child, path);
+        collectSubtree(child, path, order);
     path.remove(ParentNodeID);
 
-    if (ParentNodeID == UncategorizedCatID)
-        return;
-    q->setSql(QStringLiteral("delete from CATEGORIES where CATEGORY_ID = :CategoryID"));
-    q->bind(QStringLiteral("CategoryID"), ParentNodeID);
-    q->exec();
-    q->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :UncategorizedID where CATEGORY_ID = :CategoryID"));
-    q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
-    q->bind(QStringLiteral("CategoryID"), ParentNodeID);
-    q->exec();
-    q->setSql(QStringLiteral(
-        "update DEBTORS_AND_CREDITORS set CATEGORY_ID = :UncategorizedID where CATEGORY_ID = :CategoryID"));
-    q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
-    q->bind(QStringLiteral("CategoryID"), ParentNodeID);
-    q->exec();
+    if (ParentNodeID != UncategorizedCatID)
+        order << ParentNodeID;
 }
 
 void TfrmCategories::btnCloseClick()

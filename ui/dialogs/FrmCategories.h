@@ -54,7 +54,8 @@ public:
 
     // Deletes the category and its whole subtree, children first, moving
     // their entries and debtors/creditors to "Uncategorized". The caller
-    // holds the transaction. Throws DbError.
+    // holds the transaction. A deletion that takes a while shows how far it
+    // has come in a window of its own. Throws DbError.
     void DeleteCategories(int ParentNodeID);
 
 public slots:
@@ -77,7 +78,9 @@ private:
     void reloadAfterChange(int selectedId);
     void announceChange();
     void writeAllIds(const QString &sql, const QString &column, const QString &key);
-    void deleteSubtree(int ParentNodeID, QSet<int> &path);
+    // The categories below ParentNodeID and itself, each after the ones
+    // below it; "Uncategorized" is left out.
+    void collectSubtree(int ParentNodeID, QSet<int> &path, QList<int> &order);
 
     QString m_iconFolder;
 };

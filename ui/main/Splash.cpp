@@ -1,10 +1,16 @@
 #include "Splash.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
 
 TfrmSplash *frmSplash = nullptr;
 
@@ -58,9 +64,34 @@ TfrmSplash::TfrmSplash(QWidget *parent)
     lblStatus->setFont(bold);
     lblStatus->setStyleSheet(QStringLiteral("color: white;"));
     lblStatus->setGeometry(32, 215, 440, 20);
+    barProgress = new QProgressBar(this);
+    barProgress->setObjectName(QStringLiteral("barProgress"));
+    barProgress->setGeometry(32, 192, 436, 16);
+    barProgress->setTextVisible(false);
+    barProgress->hide();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmSplash::ShowNow()
+{
+    show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmSplash::ChangeProgress(const QString &text, int done, int total)
+{
+    barProgress->setRange(0, std::max(total, 1));
+    barProgress->setValue(std::min(done, std::max(total, 1)));
+    barProgress->show();
+    ChangeStatus(text);
 }
 
 void TfrmSplash::ChangeStatus(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "BookCopies.h"
+#include "DayTotals.h"
 #include "Accounting.h"
 #include "WindowForms.h"
 #include "Globals.h"
@@ -139,7 +140,19 @@ int RunApplication(int argc, char *argv[])
         return 1;
     }
 
+    // A book made before its stored totals gets them while the data module
+    // opens it; a splash of its own shows how far that has come.
+    std::unique_ptr<TfrmSplash> preparing;
+    DayTotals::StartupProgress = [&preparing](int done, int total) {
+        if (!preparing) {
+            preparing = std::make_unique<TfrmSplash>();
+            preparing->ShowNow();
+        }
+        preparing->ChangeProgress(QStringLiteral("Preparing the Database for this version..."), done, total);
+    };
     auto data = std::make_unique<TAppData>();
+    DayTotals::StartupProgress = nullptr;
+    preparing.reset();
     AppData = data.get();
     std::unique_ptr<TAccounting> engine;
     if (!StartupFailed) {
