@@ -258,6 +258,7 @@ void TestLedger::theDialogWritesTheWholeBookOrAPeriod()
     QVERIFY(Accounting->PostIncome(CashBookAccID, sales, 1, 0, 0, 7.25, Today() - 3, QStringLiteral("B"), false));
     MessageRecorder recorder;
     TfrmLedgerExport dialog;
+    dialog.show();
     QCOMPARE(dialog.dateFrom->date(), QDate::currentDate().addDays(-40));
     QCOMPARE(dialog.dateTo->date(), QDate::currentDate().addDays(-3));
 

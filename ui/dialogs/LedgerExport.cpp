@@ -1,6 +1,7 @@
 #include "LedgerExport.h"
 
 #include "AppData.h"
+#include "DateEdit.h"
 #include "GridExport.h"
 #include "Ledger.h"
 #include "Messages.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -23,14 +25,6 @@ T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-QDateEdit *datePicker(QWidget *parent, const char *name)
-{
-    auto *picker = named(new QDateEdit(parent), name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
 }
 
 } // namespace
@@ -47,8 +41,8 @@ TfrmLedgerExport::TfrmLedgerExport(QWidget *parent)
                                      this),
                           "lblLedgerDesc");
     lblLedgerDesc->setWordWrap(true);
-    dateFrom = datePicker(this, "dateFrom");
-    dateTo = datePicker(this, "dateTo");
+    dateFrom = NewDateEdit(this, QStringLiteral("dateFrom"));
+    dateTo = NewDateEdit(this, QStringLiteral("dateTo"));
     btnWholeBook = named(new QPushButton(QStringLiteral("&Whole Book"), this), "btnWholeBook");
     btnWholeBook->setAutoDefault(false);
     btnExport = named(new QPushButton(QStringLiteral("&Export..."), this), "btnExport");
@@ -73,7 +67,15 @@ TfrmLedgerExport::TfrmLedgerExport(QWidget *parent)
     connect(btnExport, &QPushButton::clicked, this, &TfrmLedgerExport::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, sizeHint().height());
-    btnWholeBookClick();
+}
+
+// Each opening shows the whole book as it is now; a show by the window
+// manager keeps what the user chose.
+void TfrmLedgerExport::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        btnWholeBookClick();
 }
 
 void TfrmLedgerExport::btnWholeBookClick()

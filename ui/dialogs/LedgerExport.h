@@ -26,4 +26,7 @@ public:
 public slots:
     void btnWholeBookClick();
     void btnExportClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

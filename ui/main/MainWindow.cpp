@@ -11,7 +11,6 @@
 #include "FrameWidgets.h"
 #include "FrmLogin.h"
 #include "Globals.h"
-#include "LedgerExport.h"
 #include "Messages.h"
 #include "SettingsFile.h"
 #include "Splash.h"
@@ -811,11 +810,7 @@ void TfrmMain::tbAccReportClick() { ExecForm(Form::AccountsReport); }
 void TfrmMain::tbTransReportClick() { ExecForm(Form::TransSmryReport); }
 void TfrmMain::tbIncExpReportClick() { ExecForm(Form::IncExpReport); }
 
-void TfrmMain::tbLedgerReportClick()
-{
-    TfrmLedgerExport dialog(this);
-    dialog.exec();
-}
+void TfrmMain::tbLedgerReportClick() { ExecForm(Form::LedgerExport); }
 
 void TfrmMain::tbAddDebCreClick() { ExecForm(Form::NewDebCre); }
 void TfrmMain::tbDebCreTransClick() { ExecForm(Form::DebCreTransaction); }

@@ -8,6 +8,7 @@
 #include "FrmLogin.h"
 #include "FrmPreferences.h"
 #include "IncExpReport.h"
+#include "LedgerExport.h"
 #include "MainWindow.h"
 #include "NewAccount.h"
 #include "NewCheque.h"
@@ -69,6 +70,7 @@ void CreateForms()
     frmDebCreTransaction = make<TfrmDebCreTransaction>(Form::DebCreTransaction);
     frmNewCheque = make<TfrmNewCheque>(Form::NewCheque);
     frmUpdateCheque = make<TfrmUpdateCheque>(Form::UpdateCheque);
+    make<TfrmLedgerExport>(Form::LedgerExport);
     frmAskToChangeApp = new TfrmAskToChangeApp(frmMain);
     QObject::connect(frmNewTransaction, &TfrmNewTransaction::accountsManagerRequested, frmNewTransaction,
                      [] { ExecForm(Form::AccountsManager); });

@@ -22,6 +22,7 @@ enum class Form {
     DebCreTransaction,
     NewCheque,
     UpdateCheque,
+    LedgerExport,
 };
 
 void CreateForms();
