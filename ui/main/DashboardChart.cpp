@@ -33,7 +33,8 @@ QStackedBarSeries *newAccountBars(const QStringList &names)
     }
     series->setBarWidth(0.8);
     series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsCenter);
+    // Past the bar's end, a short bar's value is not cut by the axis.
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     QObject::connect(series, &QAbstractBarSeries::hovered, series, [](bool over, int index, QBarSet *set) {
         if (over)
             QToolTip::showText(QCursor::pos(), set->label() + QStringLiteral(": ") + WidgetsFormatCurrency(set->at(index)));
@@ -142,7 +143,9 @@ void DashboardChart::show(const QStringList &names, const QList<double> &values,
     const double largest = std::max(top, -bottom);
     const int integerDigits = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
     series->setLabelsPrecision(integerDigits + 2);
-    setValueRange(axisY, bottom, top);
+    // Room past the longest bars for their values.
+    constexpr double kLabelRoom = 1.15;
+    setValueRange(axisY, bottom * kLabelRoom, top * kLabelRoom);
     // An empty scale numbers nothing; the axis says why it is empty.
     const bool nothing = top == 0 && bottom == 0;
     if (axisY->labelsVisible() == nothing)
@@ -192,12 +195,6 @@ void DashboardChart::fitLabels()
         series->setLabelsVisible(visible);
     if (series->labelsAngle() != valueAngle)
         series->setLabelsAngle(valueAngle);
-    // Upright, a value reads up from the bar's foot, so a short bar's value
-    // runs on above it rather than out of the chart below.
-    const auto position = values == Labels::Upright ? QAbstractBarSeries::LabelsInsideBase
-                                                    : QAbstractBarSeries::LabelsCenter;
-    if (series->labelsPosition() != position)
-        series->setLabelsPosition(position);
 
     auto *axisX = qobject_cast<QBarCategoryAxis *>(horizontal.first());
     const QFontMetrics nameMetrics(axisX->labelsFont());
