@@ -706,6 +706,73 @@ private slots:
         QCOMPARE(shownIds(*view), page2);
     }
 
+    // "<Older" and "Newer>" read a page on from the one they come from; the
+    // pages are those counted from the newest entry, also where an entry's
+    // rows run over the end of a page, and again after a change.
+    void pagingOnFromThePageShownShowsTheSamePages()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        const int other = b.addAccount("Other", 2);
+        const int food = b.addCategory("Food", b.categoryType(0));
+        for (int i = 1; i <= 11; ++i) {
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, i % 4 ? b.uncategorized() : food, 0, 0, i,
+                                           ViewsBook::day(i % 5 ? 0 : -2), QString::number(i), false));
+            // An entry with two other postings shows twice.
+            if (i % 3 == 0)
+                b.exec("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (:Acc, :Id, -1)",
+                       {{"Acc", other}, {"Id", b.lastJournalId()}});
+        }
+        const QDate today = QDate::currentDate();
+        auto onPeriod = [&](TframeTransSmry &v) {
+            v.tbTransSmryFromDate->setDate(today.addDays(-5));
+            v.tbTransSmryToDate->setDate(today);
+        };
+        auto rows = [](TframeTransSmry &v) {
+            QStringList out;
+            QAbstractItemModel *m = v.tbTransSmryGrid->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                out << m->index(r, 0).data(WidgetsRawValueRole).toString() + u'/' + m->index(r, 2).data().toString();
+            return out;
+        };
+        auto counted = [&](int page) {
+            auto fresh = openView(CashBookAccID, 3);
+            onPeriod(*fresh);
+            fresh->TransSmrycurrVisibelBlock = page;
+            fresh->LoadTransSmryGrid();
+            return rows(*fresh);
+        };
+
+        auto view = openView(CashBookAccID, 3);
+        onPeriod(*view);
+        QList<QStringList> pages{rows(*view)};
+        while (view->tbTransSmryLblOlder->isEnabled()) {
+            view->tbTransSmryLblOlder->click();
+            pages << rows(*view);
+        }
+        // Nine entries (Food is not among the chosen categories), three of
+        // them twice: four full pages, the entries 9, 6 and 3 over two of
+        // them, and an empty one.
+        QCOMPARE(pages.size(), 5);
+        QCOMPARE(pages[1].first(), QStringLiteral("6/Sales"));
+        QVERIFY(pages.last().isEmpty());
+        for (int p = 0; p < pages.size(); ++p)
+            QCOMPARE(pages[p], counted(p + 1));
+        for (int p = pages.size() - 2; p >= 0; --p) {
+            view->tbTransSmryLblNewerClick();
+            QCOMPARE(rows(*view), pages[p]);
+        }
+
+        view->tbTransSmryLblOlder->click();
+        view->tbTransSmryLblOlder->click();
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, food, 0, 0, 99, ViewsBook::day(0), "new", false));
+        view->OnAccountingDataChanged();
+        QCOMPARE(view->TransSmrycurrVisibelBlock, 3);
+        QCOMPARE(rows(*view), counted(3));
+        view->tbTransSmryLblOlder->click();
+        QCOMPARE(rows(*view), counted(4));
+    }
+
     void pageQueryWalksTheAccountIndex_data()
     {
         QTest::addColumn<bool>("shortPeriod");
@@ -720,11 +787,13 @@ private slots:
         QFETCH(QString, bounds);
         ViewsBook b;
         auto q = AppData->CreateQuery();
-        q->setSql(TframeTransSmry::PageQuerySql(3, 2, shortPeriod));
-        const QString plan = q->plan();
+        q->setSql(TframeTransSmry::PageQuerySql(3));
+        QString plan = q->plan();
         QVERIFY2(plan.contains("ORDER IX_POSTINGS_ACC_JOURNAL"), qPrintable(plan));
-        QVERIFY2(plan.contains(bounds), qPrintable(plan));
         QVERIFY2(!plan.contains("NATURAL"), qPrintable(plan));
+        q->setSql(TframeTransSmry::PageBoundsSql(shortPeriod));
+        plan = q->plan();
+        QVERIFY2(plan.contains(bounds), qPrintable(plan));
     }
 };
 

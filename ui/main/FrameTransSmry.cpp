@@ -24,10 +24,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -260,6 +262,8 @@ void TframeTransSmry::OnFrameShow()
 
 void TframeTransSmry::OnAccountingDataChanged()
 {
+    // The pages move with the books: their starts are found again.
+    m_pageStarts.clear();
     if (TransSmryFiltersLoaded)
         WidgetsRunGuarded([this] { readBalances(); });
     LoadTransSmryGrid();
@@ -298,6 +302,7 @@ void TframeTransSmry::setDatesFromPreset(int index)
 void TframeTransSmry::loadFilters()
 {
     TransSmrycurrVisibelBlock = 1;
+    m_pageStarts.clear();
     tbTransSmryLblNewer->setEnabled(false);
     tbTransSmryLblOlder->setEnabled(true);
 
@@ -351,70 +356,131 @@ void TframeTransSmry::LoadTransSmryGrid()
     });
 }
 
-QString TframeTransSmry::PageQuerySql(int categoryCount, int categoryTypeCount, bool shortPeriod)
+QString TframeTransSmry::PageBoundsSql(bool shortPeriod)
 {
-    // The account's postings lead, walked newest first along
-    // IX_POSTINGS_ACC_JOURNAL until a page is full. The walk is bounded by
-    // the ids of the period's first and last entry, so a period holding
-    // fewer than a page of the account's entries does not read every posting
-    // of the account; back-dated entries stay inside those bounds. A short
-    // period finds its bounds by reading its own entries; a long one by
-    // walking the id index against the dates' index, which reads no record.
-    // The plan is spelled out because, without index statistics, the engine
-    // prefers the id range on FK_POSTINGS_JOURNAL and sorts every posting in
-    // it. The outer select shows the page oldest first.
+    // A short period finds its first and last entry by reading its own
+    // entries; a long one by walking the id index against the dates' index,
+    // which reads no record.
     const QString plan = shortPeriod ? QStringLiteral(" plan (JOURNAL index (IX_JOURNAL_DATE))") : QString();
     const auto bound = [&plan](const QString &aggregate) {
         return QStringLiteral("(select %1(JOURNAL_ID) from JOURNAL where JOURNAL_DATE between :FromDate and :ToDate%2)")
             .arg(aggregate, plan);
     };
+    return QStringLiteral("select %1 as LOW_ID, %2 as HIGH_ID from RDB$DATABASE")
+        .arg(bound(QStringLiteral("min")), bound(QStringLiteral("max")));
+}
+
+QString TframeTransSmry::PageQuerySql(int categoryCount)
+{
+    // The account's postings lead, walked newest first along
+    // IX_POSTINGS_ACC_JOURNAL from :HighId down to :LowId until a page is
+    // full: the bounds of the period's entries (back-dated entries stay
+    // inside them), or of the page before. Each posting's entry is read and
+    // tested before its other postings are, and the category, its type and
+    // the other account are read for the page's rows only. The plan is
+    // spelled out because, without index statistics, the engine prefers the
+    // id range on FK_POSTINGS_JOURNAL and sorts every posting in it. The
+    // outer select shows the page oldest first.
     return QStringLiteral(
-               "select PG.AMOUNT, PG.JOURNAL_ID, PG.ICON, PG.CATEGORY_TEXT, PG.CATEGORY_ID, PG.USERNAME, "
-               "PG.INVOICE_NO, PG.JOURNAL_DATE, PG.ACC_NAME from ("
-               "select first :RowCount skip :SkipCount A.AMOUNT, A.JOURNAL_ID, CT.ICON, "
-               "trim(C.CATEGORY_TEXT) as CATEGORY_TEXT, J.CATEGORY_ID, trim(J.USERNAME) as USERNAME, "
-               "trim(J.INVOICE_NO) as INVOICE_NO, J.JOURNAL_DATE, trim(OA.ACC_NAME) as ACC_NAME, "
-               "O.POSTING_ID as OTHER_POSTING_ID "
+               "select PG.AMOUNT, PG.JOURNAL_ID, CT.ICON, trim(C.CATEGORY_TEXT) as CATEGORY_TEXT, PG.CATEGORY_ID, "
+               "PG.USERNAME, PG.INVOICE_NO, PG.JOURNAL_DATE, trim(OA.ACC_NAME) as ACC_NAME from ("
+               "select first :RowCount skip :SkipCount A.AMOUNT, A.JOURNAL_ID, J.CATEGORY_ID, "
+               "trim(J.USERNAME) as USERNAME, trim(J.INVOICE_NO) as INVOICE_NO, J.JOURNAL_DATE, "
+               "O.ACC_ID as OTHER_ACC_ID, O.POSTING_ID as OTHER_POSTING_ID "
                "from POSTINGS A "
-               "left join POSTINGS O on O.JOURNAL_ID = A.JOURNAL_ID and O.ACC_ID <> A.ACC_ID "
-               "left join JOURNAL J on J.JOURNAL_ID = A.JOURNAL_ID "
-               "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
-               "left join CATEGORY_TYPES CT on CT.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
-               "left join ACCOUNTS OA on OA.ACC_ID = O.ACC_ID "
-               "where A.ACC_ID = :AccID and A.JOURNAL_ID between %3 and %4 "
-               "and O.POSTING_ID is not null and %1 and %2 and J.JOURNAL_DATE between :FromDate and :ToDate "
-               "plan join (join (join (join (join (A order IX_POSTINGS_ACC_JOURNAL index (IX_POSTINGS_ACC_JOURNAL), "
-               "O index (FK_POSTINGS_JOURNAL)), J index (PK_JOURNAL)), C index (PK_CATEGORIES)), "
-               "CT index (PK_CATEGORY_TYPES)), OA index (PK_ACCOUNTS)) "
+               "join JOURNAL J on J.JOURNAL_ID = A.JOURNAL_ID "
+               "join POSTINGS O on O.JOURNAL_ID = A.JOURNAL_ID and O.ACC_ID <> A.ACC_ID "
+               "where A.ACC_ID = :AccID and A.JOURNAL_ID between :LowId and :HighId "
+               "and J.JOURNAL_DATE between :FromDate and :ToDate and %1 "
+               "plan join (A order IX_POSTINGS_ACC_JOURNAL index (IX_POSTINGS_ACC_JOURNAL), J index (PK_JOURNAL), "
+               "O index (FK_POSTINGS_JOURNAL)) "
                "order by A.ACC_ID desc, A.JOURNAL_ID desc) PG "
+               "left join CATEGORIES C on C.CATEGORY_ID = PG.CATEGORY_ID "
+               "left join CATEGORY_TYPES CT on CT.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID "
+               "left join ACCOUNTS OA on OA.ACC_ID = PG.OTHER_ACC_ID "
                "order by PG.JOURNAL_ID, PG.OTHER_POSTING_ID")
-        .arg(IdListCondition(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("C"), categoryCount),
-             IdListCondition(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("T"), categoryTypeCount),
-             bound(QStringLiteral("min")), bound(QStringLiteral("max")));
+        .arg(IdListCondition(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("C"), categoryCount));
+}
+
+bool TframeTransSmry::walkFilters(WalkFilters &filters) const
+{
+    const int accIndex = tbTransSmryCoAcc->currentIndex();
+    const QList<int> categories = idsOf(TransSmrySelCatList);
+    const QList<int> typeList = idsOf(TransSmrySelCatTypeList);
+    const QSet<int> types(typeList.cbegin(), typeList.cend());
+    filters.from = tbTransSmryFromDate->date();
+    filters.to = tbTransSmryToDate->date();
+    filters.rowCount = tbTransSmrySpRowCount->value();
+    // From after To matches nothing; that is known without walking the account's postings.
+    if (accIndex < 0 || accIndex >= AccountDetails.size() || categories.isEmpty() || types.isEmpty()
+        || filters.from > filters.to)
+        return false;
+    filters.accId = AccountDetails[accIndex].AccID;
+
+    // An entry shows when its category is chosen and that category's type
+    // is chosen too: the categories that pass both are found here, from the
+    // few rows of CATEGORIES, and the walk tests the entry's category alone.
+    auto q = AppData->CreateQuery();
+    q->setSql(QStringLiteral("select CATEGORY_ID, CATEGORY_TYPE_ID from CATEGORIES"));
+    q->open();
+    QSet<int> typed;
+    for (q->first(); !q->eof(); q->next()) {
+        const QVariant type = q->value(QStringLiteral("CATEGORY_TYPE_ID"));
+        if (!type.isNull() && types.contains(type.toInt()))
+            typed.insert(q->value(QStringLiteral("CATEGORY_ID")).toInt());
+    }
+    filters.categories.clear();
+    for (int id : categories)
+        if (typed.contains(id) && !filters.categories.contains(id))
+            filters.categories << id;
+    return !filters.categories.isEmpty();
+}
+
+RowSet TframeTransSmry::readPage(const WalkFilters &filters, const PageStart *start, qint64 skip, int rowCount,
+                                 PageStart *next) const
+{
+    auto q = AppData->CreateQuery();
+    q->setSql(PageBoundsSql(filters.from.daysTo(filters.to) <= ShortPeriodDays));
+    q->bind(QStringLiteral("FromDate"), filters.from);
+    q->bind(QStringLiteral("ToDate"), filters.to);
+    q->open();
+    const QVariant low = q->value(QStringLiteral("LOW_ID"));
+    const QVariant high = q->value(QStringLiteral("HIGH_ID"));
+    if (low.isNull() || high.isNull())
+        return {};
+
+    q->setSql(PageQuerySql(static_cast<int>(filters.categories.size())));
+    q->bind(QStringLiteral("AccID"), filters.accId);
+    q->bind(QStringLiteral("RowCount"), rowCount);
+    q->bind(QStringLiteral("SkipCount"), (start ? start->skip : 0) + skip);
+    q->bind(QStringLiteral("LowId"), low.toInt());
+    q->bind(QStringLiteral("HighId"), start ? std::min(high.toInt(), start->journalId) : high.toInt());
+    BindIdList(*q, QStringLiteral("C"), filters.categories);
+    q->bind(QStringLiteral("FromDate"), filters.from);
+    q->bind(QStringLiteral("ToDate"), filters.to);
+    q->open();
+    RowSet rows = q->takeRows();
+
+    // The next page starts after the oldest entry's rows on this one, which
+    // may be the first of its rows only.
+    if (next && rowCount > 0 && rows.rows.size() >= rowCount) {
+        const int journal = rows.columnIndex(QStringLiteral("JOURNAL_ID"));
+        const int oldest = rows.rows.first()[journal].toInt();
+        qint64 shown = 0;
+        for (const auto &row : std::as_const(rows.rows))
+            shown += row[journal].toInt() == oldest ? 1 : 0;
+        next->journalId = oldest;
+        next->skip = shown + (start && start->journalId == oldest ? start->skip + skip : 0);
+    }
+    return rows;
 }
 
 RowSet TframeTransSmry::readEntries(int rowCount, qint64 skip) const
 {
-    const QList<int> categories = idsOf(TransSmrySelCatList);
-    const QList<int> types = idsOf(TransSmrySelCatTypeList);
-    const int accIndex = tbTransSmryCoAcc->currentIndex();
-    const QDate from = tbTransSmryFromDate->date();
-    const QDate to = tbTransSmryToDate->date();
-    // From after To matches nothing; that is known without walking the account's postings.
-    if (accIndex < 0 || accIndex >= AccountDetails.size() || categories.isEmpty() || types.isEmpty() || from > to)
+    WalkFilters filters;
+    if (!walkFilters(filters))
         return {};
-    auto q = AppData->CreateQuery();
-    q->setSql(PageQuerySql(static_cast<int>(categories.size()), static_cast<int>(types.size()),
-                           from.daysTo(to) <= ShortPeriodDays));
-    q->bind(QStringLiteral("AccID"), AccountDetails[accIndex].AccID);
-    q->bind(QStringLiteral("RowCount"), rowCount);
-    q->bind(QStringLiteral("SkipCount"), skip);
-    BindIdList(*q, QStringLiteral("C"), categories);
-    BindIdList(*q, QStringLiteral("T"), types);
-    q->bind(QStringLiteral("FromDate"), from);
-    q->bind(QStringLiteral("ToDate"), to);
-    q->open();
-    return q->takeRows();
+    return readPage(filters, nullptr, skip, rowCount, nullptr);
 }
 
 void TframeTransSmry::loadPage()
@@ -438,7 +504,28 @@ void TframeTransSmry::loadPage()
     tbTransSmryLblAccDetails->setText(line);
 
     const int rowCount = tbTransSmrySpRowCount->value();
-    RowSet rows = readEntries(rowCount, static_cast<qint64>(TransSmrycurrVisibelBlock - 1) * rowCount);
+    const int page = TransSmrycurrVisibelBlock;
+    RowSet rows;
+    WalkFilters filters;
+    if (walkFilters(filters)) {
+        if (!(filters == m_walkFilters)) {
+            m_walkFilters = filters;
+            m_pageStarts.clear();
+        }
+        // From the nearest page at or before this one whose start is known.
+        int known = 0;
+        for (auto it = m_pageStarts.cbegin(); it != m_pageStarts.cend(); ++it)
+            if (it.key() <= page && it.key() > known)
+                known = it.key();
+        const PageStart start = known ? m_pageStarts.value(known) : PageStart{};
+        const qint64 skip = static_cast<qint64>(page - std::max(known, 1)) * rowCount;
+        PageStart next;
+        rows = readPage(filters, known ? &start : nullptr, skip, rowCount, &next);
+        if (known && known != page)
+            m_pageStarts.insert(page, {start.journalId, start.skip + skip});
+        if (rows.rows.size() >= rowCount)
+            m_pageStarts.insert(page + 1, next);
+    }
     const int returned = static_cast<int>(rows.rows.size());
     tbTransSmryGridDBTableView->setRows(std::move(rows));
 

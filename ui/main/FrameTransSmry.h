@@ -3,6 +3,8 @@
 #include "Db.h"
 #include "Records.h"
 
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -10,7 +12,6 @@
 #include <functional>
 
 class QComboBox;
-class QDate;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -35,8 +36,11 @@ public:
     void OnAccountingDataChanged();
     void LoadTransSmryGrid();
 
-    // The page statement for lists of the given sizes (markers :C0.. and :T0..).
-    static QString PageQuerySql(int categoryCount, int categoryTypeCount, bool shortPeriod);
+    // The page statement for a list of categories of the given size
+    // (markers :C0..): the categories chosen whose type is chosen too.
+    static QString PageQuerySql(int categoryCount);
+    // The ids of the period's first and last entry, which bound a page's walk.
+    static QString PageBoundsSql(bool shortPeriod);
     // Periods up to this many days past their first find their entries by date.
     static constexpr int ShortPeriodDays = 7;
 
@@ -138,9 +142,39 @@ private:
     // The balance and status of every listed account as stored now.
     void readBalances();
     void loadPage();
+    // Where a page starts in the walk over the account's entries, newest
+    // first: at the entry `journalId` (or the newest older one), after
+    // `skip` rows from there. An entry with more than one other posting
+    // gives as many rows, which run together in the walk.
+    struct PageStart
+    {
+        int journalId = 0;
+        qint64 skip = 0;
+    };
+    // The filters the kept page starts belong to.
+    struct WalkFilters
+    {
+        int accId = 0;
+        QList<int> categories;
+        QDate from;
+        QDate to;
+        int rowCount = 0;
+        bool operator==(const WalkFilters &) const = default;
+    };
+    // The chosen account and filters; false when they show nothing.
+    bool walkFilters(WalkFilters &filters) const;
     // The entries of the chosen account and filters, `rowCount` of them
     // after the newest `skip`, oldest first. Throws DbError.
     RowSet readEntries(int rowCount, qint64 skip) const;
+    // `rowCount` rows from `start` on, oldest first; with the start of the
+    // page after them when a full page came. Throws DbError.
+    RowSet readPage(const WalkFilters &filters, const PageStart *start, qint64 skip, int rowCount,
+                    PageStart *next) const;
+    // The starts of the pages shown since the filters or the books last
+    // changed, by page number: "<Older" and "Newer>" read one page from
+    // there instead of walking past every page before it.
+    WalkFilters m_walkFilters;
+    QHash<int, PageStart> m_pageStarts;
     void setDatesFromPreset(int index);
     void focusFirstRow();
     int focusedSourceRow() const;
