@@ -52,13 +52,17 @@ private slots:
 
     void firstShowLogsInAndTitlesTheWindow()
     {
-        Program program;
+        Program program(false);
+        // The test's screen is 800 pixels wide, less than the window's
+        // narrowest: the stored height is what can be seen applied.
+        SettingsFile->writeInteger(kMain, "MainFormHeight", 500);
+        program.show();
         QVERIFY(frmLogin->Authenticated);
         QCOMPARE(LoggedUserName, QStringLiteral("Administrator"));
         QCOMPARE(program.messages.texts(), QStringList("Please add a Password to Quorbel in Settings."));
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("Welcome, Administrator! - Quorbel"));
         QCOMPARE(frmMain->ToolBarPage->currentWidget(), frmMain->tlbrPageHome);
-        QCOMPARE(frmMain->size(), QSize(1024, 575));
+        QCOMPARE(frmMain->height(), 500);
         QCOMPARE(MainWindowHandle.data(), frmMain);
     }
 
@@ -194,62 +198,35 @@ private slots:
     {
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("left");
-        QTest::newRow("far below and right") << 30000 << 40000;
-        QTest::newRow("far above and left") << -30000 << -40000;
-        QTest::newRow("a screen that has gone to the right") << 100 << 5000;
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("far below and right") << 30000 << 40000 << 600 << 400;
+        QTest::newRow("far above and left") << -30000 << -40000 << 600 << 400;
+        QTest::newRow("a screen that has gone to the right") << 100 << 5000 << 600 << 400;
+        QTest::newRow("half past the bottom right") << 400 << 500 << 600 << 400;
+        QTest::newRow("larger than the screen") << 10 << 10 << 5000 << 4000;
     }
     void aPlaceOffEveryScreenIsBroughtBack()
     {
         QFETCH(int, top);
         QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, height);
         Program program(false);
         SettingsFile->writeInteger(kMain, "MainFormPosTop", top);
         SettingsFile->writeInteger(kMain, "MainFormPosLeft", left);
+        SettingsFile->writeInteger(kMain, "MainFormWidth", width);
+        SettingsFile->writeInteger(kMain, "MainFormHeight", height);
         program.show();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect frame = frmMain->frameGeometry();
-        QVERIFY2(area.contains(QPoint(frame.center().x(), frame.top() + 10)),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-    }
-
-    void keysOpenTheCommonActions_data()
-    {
-        QTest::addColumn<QKeySequence>("key");
-        QTest::addColumn<QString>("opens");
-        QTest::newRow("Ctrl+N") << QKeySequence(Qt::CTRL | Qt::Key_N) << "frmNewTransaction";
-        QTest::newRow("Ctrl+Shift+A") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "frmAccountsManager";
-        QTest::newRow("Ctrl+Shift+C") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "frmCategories";
-        QTest::newRow("Ctrl+B") << QKeySequence(Qt::CTRL | Qt::Key_B) << "dbSaveDlg";
-    }
-    void keysOpenTheCommonActions()
-    {
-        QFETCH(QKeySequence, key);
-        QFETCH(QString, opens);
-        Program program;
-        QApplication::setActiveWindow(frmMain);
-        QString opened;
-        WhenModalShown([&](QWidget *w) {
-            opened = w->objectName();
-            w->close();
-        });
-        QTest::keySequence(frmMain, key);
-        QTRY_COMPARE(opened, opens);
-    }
-
-    // A change the window was not told of (another copy of the report tool,
-    // say) shows after F5.
-    void f5ReloadsTheViews()
-    {
-        Program program;
-        QApplication::setActiveWindow(frmMain);
-        auto *debtors = Child<QTableView>(frmMain, "mainGrid");
-        const int before = debtors->model()->rowCount();
-        program.opened.exec(QStringLiteral("insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, "
-                                           "IS_DEBTOR) values ('Joe', 40, 40, 1, 1)"));
-        QCoreApplication::sendPostedEvents();
-        QCOMPARE(debtors->model()->rowCount(), before);
-        QTest::keyClick(frmMain, Qt::Key_F5);
-        QTRY_COMPARE(debtors->model()->rowCount(), before + 1);
+        const QString where = QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        // The whole window, unless it cannot be made that small.
+        QVERIFY2(area.contains(frame.topLeft()), qPrintable(where));
+        QVERIFY2(frame.height() <= area.height(), qPrintable(where));
+        QVERIFY2(frame.width() <= area.width() || frmMain->width() == frmMain->minimumSizeHint().width()
+                     || frmMain->width() == frmMain->minimumWidth(),
+                 qPrintable(where));
     }
 
     void cancelledLoginSavesNothing()

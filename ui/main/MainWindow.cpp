@@ -43,6 +43,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmMain *frmMain = nullptr;
 
 namespace {
@@ -104,22 +106,32 @@ QIcon trayPicture()
     return icon;
 }
 
-// A damaged or stale position, or a screen that has gone, must not leave the
-// window where no one can reach it: its title bar has to lie on a screen.
+// A damaged or stale position, a screen that has gone or one smaller than
+// the stored size must not leave the window where no one can reach it: the
+// whole window, title bar included, is kept on the screen it is on.
 void keepOnAvailableScreen(QWidget *window)
 {
+    QRect inside = window->geometry();
     const QRect frame = window->frameGeometry();
+    QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                     frame.bottom() - inside.bottom());
+    // Before the desktop has framed the window its frame is unknown: leave
+    // room for a title bar.
+    if (margins.isNull())
+        margins.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
     const QPoint titleBar(frame.center().x(), frame.top() + 10);
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens)
-        if (screen->availableGeometry().contains(titleBar))
-            return;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (!primary)
+    const QScreen *screen = QGuiApplication::screenAt(titleBar);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
         return;
-    const QRect area = primary->availableGeometry();
-    window->resize(window->size().boundedTo(area.size()));
-    window->move(area.topLeft());
+    const QRect room = screen->availableGeometry().marginsRemoved(margins);
+    if (room.contains(inside))
+        return;
+    inside.setSize(inside.size().boundedTo(room.size()));
+    inside.moveLeft(std::clamp(inside.left(), room.left(), room.right() - inside.width() + 1));
+    inside.moveTop(std::clamp(inside.top(), room.top(), room.bottom() - inside.height() + 1));
+    window->setGeometry(inside);
 }
 
 // Names the open book in the backup and restore messages.
