@@ -229,6 +229,46 @@ private slots:
                  qPrintable(where));
     }
 
+    void keysOpenTheCommonActions_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Ctrl+N") << QKeySequence(Qt::CTRL | Qt::Key_N) << "frmNewTransaction";
+        QTest::newRow("Ctrl+Shift+A") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "frmAccountsManager";
+        QTest::newRow("Ctrl+Shift+C") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "frmCategories";
+        QTest::newRow("Ctrl+B") << QKeySequence(Qt::CTRL | Qt::Key_B) << "dbSaveDlg";
+    }
+    void keysOpenTheCommonActions()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, opens);
+        Program program;
+        QApplication::setActiveWindow(frmMain);
+        QString opened;
+        WhenModalShown([&](QWidget *w) {
+            opened = w->objectName();
+            w->close();
+        });
+        QTest::keySequence(frmMain, key);
+        QTRY_COMPARE(opened, opens);
+    }
+
+    // A change the window was not told of (another copy of the report tool,
+    // say) shows after F5.
+    void f5ReloadsTheViews()
+    {
+        Program program;
+        QApplication::setActiveWindow(frmMain);
+        auto *debtors = Child<QTableView>(frmMain, "mainGrid");
+        const int before = debtors->model()->rowCount();
+        program.opened.exec(QStringLiteral("insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, "
+                                           "IS_DEBTOR) values ('Joe', 40, 40, 1, 1)"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(debtors->model()->rowCount(), before);
+        QTest::keyClick(frmMain, Qt::Key_F5);
+        QTRY_COMPARE(debtors->model()->rowCount(), before + 1);
+    }
+
     void cancelledLoginSavesNothing()
     {
         Program program(false);
