@@ -117,9 +117,10 @@ private slots:
         auto *manager = dlg.c<QPushButton>("btnAccountsManager");
         QVERIFY(manager->isVisible());
         QCOMPARE(dlg.acc2()->count(), 0);
-        QCOMPARE(dlg.acc2()->placeholderText(), QStringLiteral("No income account yet: create one in the Accounts Manager"));
+        QCOMPARE(dlg.acc2()->placeholderText(), QStringLiteral("No income account yet"));
+        QCOMPARE(dlg.acc1()->placeholderText(), QString()); // Cash Book and Petty Cash are there
         dlg.kind()->setCurrentIndex(1);
-        QCOMPARE(dlg.acc2()->placeholderText(), QStringLiteral("No expense account yet: create one in the Accounts Manager"));
+        QCOMPARE(dlg.acc2()->placeholderText(), QStringLiteral("No expense account yet"));
         dlg.kind()->setCurrentIndex(2); // Cash Book and Petty Cash are there to transfer between
         QVERIFY(!manager->isVisible());
         dlg.kind()->setCurrentIndex(0);

@@ -124,7 +124,7 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
     general->addWidget(lblAcc1, row, 0);
     general->addWidget(coAcc1, row++, 1);
     general->addWidget(lblBalance, row++, 1);
-    btnAccountsManager = named(new QPushButton(QStringLiteral("Accounts Manager...")), "btnAccountsManager");
+    btnAccountsManager = named(new QPushButton(QStringLiteral("Add in Accounts Manager...")), "btnAccountsManager");
     btnAccountsManager->setAutoDefault(false);
     btnAccountsManager->hide();
     auto *secondAccount = new QHBoxLayout;
@@ -363,9 +363,12 @@ void TfrmNewTransaction::showMissingAccounts(int kind)
         second = QStringLiteral("tax account");
         break;
     }
-    auto hint = [](const QString &what) { return QStringLiteral("No %1 yet: create one in the Accounts Manager").arg(what); };
-    coAcc1->setPlaceholderText(hint(QStringLiteral("bank or cash account")));
-    coAcc2->setPlaceholderText(hint(second));
+    // A list with accounts but none chosen yet shows nothing, as before.
+    auto hint = [](const QComboBox *list, const QString &what) {
+        return list->count() == 0 ? QStringLiteral("No %1 yet").arg(what) : QString();
+    };
+    coAcc1->setPlaceholderText(hint(coAcc1, QStringLiteral("bank or cash account")));
+    coAcc2->setPlaceholderText(hint(coAcc2, second));
     btnAccountsManager->setVisible(coAcc1->count() == 0 || coAcc2->count() == 0);
 }
 
