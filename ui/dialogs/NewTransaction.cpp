@@ -124,8 +124,9 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
     general->addWidget(lblAcc1, row, 0);
     general->addWidget(coAcc1, row++, 1);
     general->addWidget(lblBalance, row++, 1);
-    btnAccountsManager = named(new QPushButton(QStringLiteral("Add in Accounts Manager...")), "btnAccountsManager");
+    btnAccountsManager = named(new QPushButton(QStringLiteral("Add Account...")), "btnAccountsManager");
     btnAccountsManager->setAutoDefault(false);
+    btnAccountsManager->setToolTip(QStringLiteral("Opens the Accounts Manager to add the account"));
     btnAccountsManager->hide();
     auto *secondAccount = new QHBoxLayout;
     secondAccount->setContentsMargins(0, 0, 0, 0);
