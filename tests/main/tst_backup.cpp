@@ -1,4 +1,5 @@
 #include "BookCopies.h"
+#include "TestFiles.h"
 #include "Db.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
@@ -25,24 +26,6 @@ QByteArray digest(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-int accountsIn(const QString &path)
-{
-    DbConnection db;
-    db.setDatabase(path);
-    db.open();
-    Query q(db);
-    q.setSql(QStringLiteral("select count(*) as N from ACCOUNTS"));
-    q.open();
-    return q.value(QStringLiteral("N")).toInt();
-}
-
 } // namespace
 
 class TestBackup : public QObject
@@ -65,7 +48,7 @@ private slots:
         Program program(true, demo);
         const QString book = program.book.path(demo ? DemoDatabaseFileName : RealDatabaseFileName);
         const QString target = program.elsewhere.path() + QStringLiteral("/copy.fdb");
-        writeFile(target, "an older backup");
+        WriteTestFile(target, "an older backup");
         AnswerFileDialog(target);
         frmMain->tbBackupClick();
         const QString text = program.messages.texts().last();
@@ -73,7 +56,7 @@ private slots:
         QVERIFY2(text.contains(demo ? "the demo Database" : "the Database") && text.contains(QFileInfo(book).absoluteFilePath()),
                  qPrintable(text));
         QCOMPARE(digest(target), digest(book));
-        QCOMPARE(accountsIn(target), accountsIn(book));
+        QCOMPARE(AccountsIn(target), AccountsIn(book));
     }
 
     // The save dialog lists the books' own files; none of them, nor a link
@@ -106,7 +89,7 @@ private slots:
         const QString text = program.messages.texts().last();
         QVERIFY2(text.startsWith(QStringLiteral("Failed to backup the Database. Try different location.")), qPrintable(text));
         QCOMPARE(digest(program.book.path(RealDatabaseFileName)), before);
-        QCOMPARE(accountsIn(program.book.path(RealDatabaseFileName)), 4);
+        QCOMPARE(AccountsIn(program.book.path(RealDatabaseFileName)), 4);
     }
 
     // A full disk: the older backup stays whole, nothing half-written is left.
@@ -116,7 +99,7 @@ private slots:
         QUORBEL_NEED_SMALL_FILESYSTEM(disk);
         Program program;
         const QString target = disk.folder() + QStringLiteral("Database_Backup.fdb");
-        writeFile(target, "an older backup");
+        WriteTestFile(target, "an older backup");
         AnswerFileDialog(target);
         frmMain->tbBackupClick();
         const QString text = program.messages.texts().last();
@@ -148,7 +131,7 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("Please restart to apply the new Database.\r\n\r\nIt will replace ")),
                  qPrintable(text));
         QVERIFY2(text.contains(QFileInfo(book).absoluteFilePath()), qPrintable(text));
-        QCOMPARE(accountsIn(RestoreFileFor(book)), accountsIn(other));
+        QCOMPARE(AccountsIn(RestoreFileFor(book)), AccountsIn(other));
         QVERIFY(!QFile::exists(RestoreFileFor(other)));
         QCOMPARE(digest(backup), chosen); // the chosen file itself is only read
         QVERIFY(AppData->SQLConnection.connected());
@@ -165,7 +148,7 @@ private slots:
         QFETCH(QByteArray, content);
         Program program;
         const QString chosen = program.elsewhere.path() + QStringLiteral("/noise.fdb");
-        writeFile(chosen, content);
+        WriteTestFile(chosen, content);
         AnswerFileDialog(chosen);
         frmMain->tbRestoreClick();
         const QString text = program.messages.texts().last();
@@ -219,7 +202,7 @@ private slots:
         QFETCH(bool, sharedFolder);
         TestBook book;
         const QString marker = book.path("planted-tool-ran");
-        writeFile(MaintenanceToolPath(), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n");
+        WriteTestFile(MaintenanceToolPath(), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n");
         QFile::setPermissions(MaintenanceToolPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                          | QFileDevice::ExeOther | QFileDevice::ReadOther);
         QFile::setPermissions(book.folder(), sharedFolder ? QFileDevice::Permissions(0x7777) : QFileDevice::Permissions(0x7700));

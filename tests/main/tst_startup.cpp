@@ -1,4 +1,5 @@
 #include "BookCopies.h"
+#include "TestFiles.h"
 #include "Db.h"
 #include "Globals.h"
 #include "ModalDriver.h"
@@ -15,19 +16,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Answers the demo-book prompt: ticks the box when asked, then Yes or No.
 void answerDemoPrompt(bool yes, bool neverAgain)
 {
@@ -37,18 +25,6 @@ void answerDemoPrompt(bool yes, bool neverAgain)
         prompt->chDoNotShow->setChecked(neverAgain);
         (yes ? prompt->btnYes : prompt->btnNo)->click();
     });
-}
-
-// How many accounts a book file holds: a new book has 4, the demo more.
-int accountsIn(const QString &path)
-{
-    DbConnection db;
-    db.setDatabase(path);
-    db.open();
-    Query q(db);
-    q.setSql(QStringLiteral("select count(*) as N from ACCOUNTS"));
-    q.open();
-    return q.value(QStringLiteral("N")).toInt();
 }
 
 } // namespace
@@ -108,10 +84,10 @@ private slots:
         QTemporaryDir elsewhere;
         QDir::setCurrent(elsewhere.path());
         const QString target = book.path(bookName);
-        const int before = accountsIn(target);
+        const int before = AccountsIn(target);
         QVERIFY(QFile::copy(book.path(bookName == RealDatabaseFileName ? DemoDatabaseFileName : RealDatabaseFileName),
                             RestoreFileFor(target)));
-        const int restored = accountsIn(RestoreFileFor(target));
+        const int restored = AccountsIn(RestoreFileFor(target));
         QVERIFY(restored != before);
         if (!bookExists)
             QVERIFY(QFile::remove(target));
@@ -119,17 +95,17 @@ private slots:
         MessageRecorder messages;
         FinishStagedRestores();
         QVERIFY(messages.messages.isEmpty());
-        QCOMPARE(accountsIn(target), restored);
+        QCOMPARE(AccountsIn(target), restored);
         QVERIFY(!QFile::exists(RestoreFileFor(target)));
         // The replaced book waits beside it until the restored one has opened.
         QCOMPARE(QFile::exists(KeptBookFor(target)), bookExists);
         if (bookExists)
-            QCOMPARE(accountsIn(KeptBookFor(target)), before);
+            QCOMPARE(AccountsIn(KeptBookFor(target)), before);
         QVERIFY(QDir(elsewhere.path()).isEmpty());
 
         QVERIFY(!SettleRestoredBook(target, true));
         QVERIFY(!QFile::exists(KeptBookFor(target)));
-        QCOMPARE(accountsIn(target), restored);
+        QCOMPARE(AccountsIn(target), restored);
     }
 
     void restoredBookThatDoesNotOpenGivesWayToTheOldOne()
@@ -137,11 +113,11 @@ private slots:
         TestBook book;
         const QString target = book.path(RealDatabaseFileName);
         QVERIFY(QFile::copy(book.path(DemoDatabaseFileName), RestoreFileFor(target)));
-        const int restored = accountsIn(RestoreFileFor(target));
+        const int restored = AccountsIn(RestoreFileFor(target));
         FinishStagedRestores();
         QVERIFY(SettleRestoredBook(target, false));
-        QCOMPARE(accountsIn(target), 4);
-        QCOMPARE(accountsIn(book.path("Database_Restore_Failed.FDB")), restored);
+        QCOMPARE(AccountsIn(target), 4);
+        QCOMPARE(AccountsIn(book.path("Database_Restore_Failed.FDB")), restored);
         QVERIFY(!QFile::exists(KeptBookFor(target)));
     }
 
@@ -151,15 +127,15 @@ private slots:
     {
         TestBook book;
         const QString target = book.path(RealDatabaseFileName);
-        const QByteArray before = readFile(target);
+        const QByteArray before = ReadTestFile(target);
         QByteArray noise(64 * 1024, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = static_cast<char>((i * 7919) % 251);
-        writeFile(RestoreFileFor(target), noise);
+        WriteTestFile(RestoreFileFor(target), noise);
         MessageRecorder messages;
         FinishStagedRestores();
-        QCOMPARE(readFile(target), before);
-        QCOMPARE(readFile(RestoreFileFor(target)), noise);
+        QCOMPARE(ReadTestFile(target), before);
+        QCOMPARE(ReadTestFile(RestoreFileFor(target)), noise);
         QVERIFY(!QFile::exists(KeptBookFor(target)));
         QCOMPARE(messages.messages.size(), 1);
         QVERIFY2(messages.texts().first().startsWith("The restored Database could not be put in place:"),
@@ -169,10 +145,10 @@ private slots:
     void nothingToRestoreTouchesNothing()
     {
         TestBook book;
-        const QByteArray before = readFile(book.path(RealDatabaseFileName));
+        const QByteArray before = ReadTestFile(book.path(RealDatabaseFileName));
         FileSwapWaitMs = 60000; // would hang the test if it waited
         FinishStagedRestores();
-        QCOMPARE(readFile(book.path(RealDatabaseFileName)), before);
+        QCOMPARE(ReadTestFile(book.path(RealDatabaseFileName)), before);
         QVERIFY(!QFile::exists(KeptBookFor(book.path(RealDatabaseFileName))));
     }
 
@@ -181,14 +157,14 @@ private slots:
         TestBook book;
         QTemporaryDir elsewhere;
         QDir::setCurrent(elsewhere.path());
-        writeFile(book.path("VST_Maintain.exe"), "tool");
-        writeFile("VST_Maintain.exe", "someone else's file");
+        WriteTestFile(book.path("VST_Maintain.exe"), "tool");
+        WriteTestFile("VST_Maintain.exe", "someone else's file");
         DatabaseFileName = DemoDatabaseFileName;
         IsDemoDatabase = true;
         StartupFailed = true;
         RemoveMaintenanceTool();
         QVERIFY(!QFile::exists(book.path("VST_Maintain.exe")));
-        QCOMPARE(readFile("VST_Maintain.exe"), QByteArray("someone else's file"));
+        QCOMPARE(ReadTestFile("VST_Maintain.exe"), QByteArray("someone else's file"));
         QCOMPARE(DatabaseFileName, RealDatabaseFileName);
         QCOMPARE(SettingsFilePath, book.path("Settings.ini"));
         QVERIFY(!IsDemoDatabase);
