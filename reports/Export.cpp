@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kMinWidth = 6;
 constexpr int kMaxWidth = 60;
-constexpr qsizetype kCsvChunk = 1 << 20;
 
 bool isInteger(const QVariant &v)
 {
@@ -289,36 +288,28 @@ class CsvWriter
 {
 public:
     explicit CsvWriter(QFile &file)
-        : m_file(file)
+        : m_out(file)
     {
         // Spreadsheets read the file as UTF-8 by this mark.
-        m_buffer = "\xEF\xBB\xBF";
+        m_out.append("\xEF\xBB\xBF");
     }
 
     void line(const QList<QByteArray> &cells)
     {
+        QByteArray text;
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i)
-                m_buffer += ',';
-            m_buffer += cells[i];
+                text += ',';
+            text += cells[i];
         }
-        m_buffer += "\r\n";
-        if (m_buffer.size() >= kCsvChunk)
-            flush();
+        text += "\r\n";
+        m_out.append(text);
     }
 
-    bool flush()
-    {
-        if (m_ok && !m_buffer.isEmpty())
-            m_ok = m_file.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
-        return m_ok;
-    }
+    bool flush() { return m_out.flush(); }
 
 private:
-    QFile &m_file;
-    QByteArray m_buffer;
-    bool m_ok = true;
+    TChunkedWriter m_out;
 };
 
 bool writeCsv(const TExportTable &t, QFile &file)

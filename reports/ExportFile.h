@@ -34,5 +34,37 @@ private:
     bool m_committed = false;
 };
 
+// Gathers text and writes it to the file a large piece at a time; after a
+// failed write it writes nothing more and says so from then on.
+class TChunkedWriter
+{
+public:
+    explicit TChunkedWriter(QFile &file)
+        : m_file(file)
+    {
+    }
+
+    void append(const QByteArray &bytes)
+    {
+        m_buffer += bytes;
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
+
+    bool flush()
+    {
+        if (m_ok && !m_buffer.isEmpty())
+            m_ok = m_file.write(m_buffer) == m_buffer.size();
+        m_buffer.clear();
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    QFile &m_file;
+    QByteArray m_buffer;
+    bool m_ok = true;
+};
+
 // The message for a file that could not be written.
 QString ExportFileError(const QString &target, const QString &reason);

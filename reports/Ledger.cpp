@@ -14,7 +14,6 @@ namespace {
 // Entries are read a few weeks at a time, so a long period is never held
 // in memory whole.
 constexpr int kWindowDays = 31;
-constexpr qsizetype kChunk = 1 << 20;
 constexpr int kNameWidth = 44;
 constexpr int kAmountWidth = 14;
 
@@ -182,17 +181,11 @@ class Journal
 {
 public:
     explicit Journal(QFile &file)
-        : m_file(file)
+        : m_out(file)
     {
     }
 
-    void line(const QString &text)
-    {
-        m_buffer += text.toUtf8();
-        m_buffer += '\n';
-        if (m_buffer.size() >= kChunk)
-            flush();
-    }
+    void line(const QString &text) { m_out.append(text.toUtf8() + '\n'); }
 
     void posting(const QString &account, qint64 amount, const QString &comment = {})
     {
@@ -204,18 +197,10 @@ public:
         line(text);
     }
 
-    bool flush()
-    {
-        if (m_ok && !m_buffer.isEmpty())
-            m_ok = m_file.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
-        return m_ok;
-    }
+    bool flush() { return m_out.flush(); }
 
 private:
-    QFile &m_file;
-    QByteArray m_buffer;
-    bool m_ok = true;
+    TChunkedWriter m_out;
 };
 
 QString dateText(const QDate &date)
