@@ -643,8 +643,7 @@ void Harness::measureReports()
              TTransSmryFilter f = everything;
              f.FromDate = from;
              f.ToDate = to;
-             r->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, f),
-                           [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
+             r->setDataSet(QStringLiteral("TransSmryDS"), TransSmryRows(db, f));
              r->setVariable(QStringLiteral("FromDate"), quoted.arg(from.toString(Qt::ISODate)));
              r->setVariable(QStringLiteral("ToDate"), quoted.arg(to.toString(Qt::ISODate)));
              return r;
@@ -707,8 +706,7 @@ void Harness::measureReports()
                 for (const QString &set : {QStringLiteral("AccDataDS"), QStringLiteral("TransSmryDS"),
                                            QStringLiteral("DSAccIncomings"), QStringLiteral("DSAccExpenses"),
                                            QStringLiteral("DSCatIncomings"), QStringLiteral("DSCatExpenses")})
-                    if (const RowSet *rows = r->dataSetRows(set))
-                        lines += static_cast<int>(rows->rows.size());
+                    lines += static_cast<int>(r->dataSetRowCount(set));
                 r.reset();
             }
             const double peak = peakMemoryMb();

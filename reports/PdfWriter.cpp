@@ -149,10 +149,12 @@ void TPdfWriter::startPage()
     m_content = m_pageStart;
     m_colorSet = false;
     m_currentFont = -1;
+    m_inText = false;
 }
 
 void TPdfWriter::finishPage()
 {
+    closeText();
     const int contents = newObject();
     writeStream(contents, {}, m_content);
     const int page = newObject();
@@ -269,6 +271,7 @@ void TPdfWriter::setColor(const QColor &color)
 
 void TPdfWriter::fillRect(const QRectF &rect, const QColor &color)
 {
+    closeText();
     setColor(color);
     AppendPdfNumber(m_content, rect.x());
     m_content += ' ';
@@ -313,6 +316,7 @@ void TPdfWriter::drawImage(const QRectF &rect, const QImage &image)
         return;
     const auto known = m_images.constFind(image.cacheKey());
     const int index = known != m_images.cend() ? *known : addImage(image);
+    closeText();
     // The image fills the unit square upwards; the page's y goes down.
     m_content += "q ";
     AppendPdfNumber(m_content, rect.width());
@@ -325,9 +329,82 @@ void TPdfWriter::drawImage(const QRectF &rect, const QImage &image)
     m_content += " cm /I" + QByteArray::number(index) + " Do Q\n";
 }
 
-// Writes the glyphs as one text object, moving only those that the font's
-// own widths would not put in place. `text` holds a character per glyph, or
-// is empty when the glyphs do not map one to one.
+namespace {
+
+
+// Hundredths of a unit as AppendPdfNumber writes their value.
+char *putHundredths(char *out, long long hundredths)
+{
+    if (hundredths < 0) {
+        *out++ = '-';
+        hundredths = -hundredths;
+    }
+    char digits[24];
+    int n = 0;
+    long long whole = hundredths / 100;
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n)
+        *out++ = digits[--n];
+    const int fraction = static_cast<int>(hundredths % 100);
+    if (fraction) {
+        *out++ = '.';
+        *out++ = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10)
+            *out++ = static_cast<char>('0' + fraction % 10);
+    }
+    return out;
+}
+
+// A number as AppendPdfNumber writes it, at `out`; returns the end.
+char *putNumber(char *out, double value)
+{
+    return putHundredths(out, std::llround(value * 100));
+}
+
+char *putText(char *out, const char *text)
+{
+    while (*text)
+        *out++ = *text++;
+    return out;
+}
+
+// A byte of a literal string: the few that would end or change it escaped.
+char *putStringByte(char *out, unsigned char byte)
+{
+    switch (byte) {
+    case '(':
+    case ')':
+    case '\\':
+        *out++ = '\\';
+        *out++ = static_cast<char>(byte);
+        return out;
+    case '\r':
+        *out++ = '\\';
+        *out++ = 'r';
+        return out;
+    default:
+        *out++ = static_cast<char>(byte);
+        return out;
+    }
+}
+
+} // namespace
+
+void TPdfWriter::closeText()
+{
+    if (!m_inText)
+        return;
+    m_content += "ET\n";
+    m_inText = false;
+}
+
+// Writes the glyphs in the open text object, moving only those that the
+// font's own widths would not put in place. The codes go in literal
+// strings, two bytes a glyph. `text` holds a character per glyph, or is
+// empty when the glyphs do not map one to one.
 void TPdfWriter::addGlyphs(const QPointF &origin, int sized, const QList<quint32> &glyphs,
                            const QList<QPointF> &positions, const QString &text)
 {
@@ -336,13 +413,22 @@ void TPdfWriter::addGlyphs(const QPointF &origin, int sized, const QList<quint32
     const SizedFont &s = m_sizedFonts[static_cast<size_t>(sized)];
     TPdfFont &font = *m_fonts[static_cast<size_t>(s.font)];
     const double size = s.raw.pixelSize();
-    m_content += "BT\n";
+    if (!m_inText) {
+        m_content += "BT\n";
+        m_inText = true;
+        m_lineSet = false;
+    }
     if (m_currentFont != sized) {
         m_currentFont = sized;
         m_content += "/F" + QByteArray::number(s.font) + ' ';
         AppendPdfNumber(m_content, size);
         m_content += " Tf\n";
     }
+    // At most a new line or a move (two numbers and their words) and four
+    // bytes for each glyph.
+    const qsizetype start = m_content.size();
+    m_content.resize(start + 16 + glyphs.size() * 64);
+    char *out = m_content.data() + start;
     double pen = 0;
     double baseline = 0;
     bool inString = false;
@@ -350,32 +436,49 @@ void TPdfWriter::addGlyphs(const QPointF &origin, int sized, const QList<quint32
         const QPointF at = origin + positions[i];
         if (i == 0 || std::abs(at.y() - baseline) > kPositionTolerance) {
             if (i > 0)
-                m_content += inString ? ">] TJ\n" : "] TJ\n";
-            m_content += "1 0 0 -1 ";
-            AppendPdfNumber(m_content, at.x());
-            m_content += ' ';
-            AppendPdfNumber(m_content, at.y());
-            m_content += " Tm [";
+                out = putText(out, inString ? ")] TJ\n" : "] TJ\n");
+            // A line starts where the text matrix is set, or moved to from
+            // the start of the line before it, in whole hundredths so that
+            // the moves add up to the places.
+            const long long x = std::llround(at.x() * 100);
+            const long long y = std::llround(at.y() * 100);
+            if (m_lineSet) {
+                out = putHundredths(out, x - m_lineX);
+                *out++ = ' ';
+                out = putHundredths(out, m_lineY - y);
+                out = putText(out, " Td [");
+            } else {
+                out = putText(out, "1 0 0 -1 ");
+                out = putHundredths(out, x);
+                *out++ = ' ';
+                out = putHundredths(out, y);
+                out = putText(out, " Tm [");
+                m_lineSet = true;
+            }
+            m_lineX = x;
+            m_lineY = y;
             inString = false;
             pen = at.x();
             baseline = at.y();
         } else if (std::abs(at.x() - pen) > kPositionTolerance) {
             if (inString)
-                m_content += '>';
+                *out++ = ')';
             inString = false;
-            AppendPdfNumber(m_content, (pen - at.x()) * 1000 / size);
+            out = putNumber(out, (pen - at.x()) * 1000 / size);
             pen = at.x();
         }
         if (!inString)
-            m_content += '<';
+            *out++ = '(';
         inString = true;
         const quint16 code = font.code(glyphs[i]);
-        AppendPdfHex16(m_content, code);
+        out = putStringByte(out, static_cast<unsigned char>(code >> 8));
+        out = putStringByte(out, static_cast<unsigned char>(code & 0xFF));
         if (!text.isEmpty())
             font.setText(code, QStringView(text).mid(i, 1));
         pen += font.width(code) * size / 1000;
     }
-    m_content += inString ? ">] TJ\nET\n" : "] TJ\nET\n";
+    out = putText(out, inString ? ")] TJ\n" : "] TJ\n");
+    m_content.resize(out - m_content.constData());
 }
 
 void TPdfWriter::drawGlyphs(const QPointF &origin, const QRawFont &font, const QList<quint32> &glyphs,

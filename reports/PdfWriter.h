@@ -65,6 +65,8 @@ private:
     int sizedFont(const QRawFont &raw);
     int addImage(const QImage &image);
     void setColor(const QColor &color);
+    // Ends the open text object, before anything that is not text.
+    void closeText();
     void addGlyphs(const QPointF &origin, int sized, const QList<quint32> &glyphs, const QList<QPointF> &positions,
                    const QString &text);
 
@@ -88,4 +90,8 @@ private:
     QRgb m_color = 0;
     bool m_colorSet = false;
     int m_currentFont = -1;
+    bool m_inText = false; // a text object (BT) is open
+    bool m_lineSet = false; // the open text object's line matrix was set
+    long long m_lineX = 0;  // where its line starts, in hundredths of a unit
+    long long m_lineY = 0;
 };

@@ -5,6 +5,7 @@
 #include "PdfWriter.h"
 #include "ReportCanvas.h"
 #include "ReportPreview.h"
+#include "RowSpool.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -106,9 +107,27 @@ struct Segment
     int expr = -1; // index into Impl::exprs; -1 for a literal
 };
 
+// A display format ("%2.2m", "%2.2n", "%2.2f") read once, not for every
+// value it formats.
+struct NumberFormat
+{
+    char kind = 0; // 'm', 'n' or 'f'; 0 for no format or one that cannot be read
+    int decimals = 0;
+};
+
+NumberFormat parseNumberFormat(const QString &displayFormat)
+{
+    static const QRegularExpression pattern(QStringLiteral("^%(\\d*)\\.(\\d+)([mnf])$"));
+    const QRegularExpressionMatch m = pattern.match(displayFormat);
+    if (!m.hasMatch())
+        return {};
+    return {static_cast<char>(m.captured(3).at(0).unicode()), m.captured(2).toInt()};
+}
+
 struct CompiledItem
 {
     const TReportItem *source = nullptr;
+    NumberFormat number;
     QRectF rect; // units
     std::vector<Segment> segments;
     bool constant = false;
@@ -199,8 +218,13 @@ struct TReport::Impl
         QString name;
         std::unique_ptr<Query> query;
         std::function<void(RowSet &)> completeRows;
-        RowSet rows;
+        std::unique_ptr<TReportRowSource> source;
+        RowSet rows; // a spooled dataset keeps its columns here
+        std::unique_ptr<RowSpool> spool;
         int current = 0;
+
+        qsizetype count() const { return spool ? spool->count() : rows.rows.size(); }
+        const QVector<QVariant> &row(qsizetype index) const { return spool ? spool->row(index) : rows.rows[index]; }
     };
 
     std::vector<std::unique_ptr<TReportBand>> bands;
@@ -233,6 +257,15 @@ struct TReport::Impl
     int parsePrimary(Expr &e, const QString &text, qsizetype &pos, int depth);
     bool isConstant(const Expr &e, int node) const;
     std::unique_ptr<CompiledBand> compileBand(const TReportBand &band, const QString &family);
+
+    // Formatting, with what every value of a report shares: the default
+    // locale's number formats and currency sign, and the text of each date.
+    QLocale groupedLocale;
+    QLocale plainLocale;
+    QString currencySymbol;
+    mutable QHash<qint64, QString> dateTexts;
+    void startFormatting();
+    QString formatted(const QVariant &v, const CompiledItem &item) const;
 
     // Evaluating and painting.
     QVariant eval(const Expr &e, int node) const;
@@ -359,6 +392,14 @@ void TReport::setDataSet(const QString &name, std::unique_ptr<Query> query,
     }
     d->dataSets.push_back(std::move(ds));
     d->prepared = false;
+}
+
+void TReport::setDataSet(const QString &name, std::unique_ptr<TReportRowSource> source)
+{
+    setDataSet(name, std::unique_ptr<Query>());
+    for (auto &existing : d->dataSets)
+        if (existing.name.compare(name, Qt::CaseInsensitive) == 0)
+            existing.source = std::move(source);
 }
 
 void TReport::setDataSet(const QString &name, RowSet rows)
@@ -502,8 +543,9 @@ int TReport::Impl::parsePrimary(Expr &e, const QString &text, qsizetype &pos, in
                 throw CompileError(QStringLiteral("SUM needs a field in %1 in the report %2.").arg(text, reportName));
             const Node f = e.nodes[static_cast<size_t>(field)];
             double total = 0;
-            for (const auto &row : dataSets[static_cast<size_t>(f.dataSet)].rows.rows) {
-                const QVariant &v = row[f.column];
+            const DataSet &summed = dataSets[static_cast<size_t>(f.dataSet)];
+            for (qsizetype r = 0; r < summed.count(); ++r) {
+                const QVariant &v = summed.row(r)[f.column];
                 if (!v.isNull())
                     total += v.toDouble();
             }
@@ -630,9 +672,9 @@ QVariant TReport::Impl::eval(const Expr &e, int node) const
         return n.value;
     case Node::Field: {
         const DataSet &ds = dataSets[static_cast<size_t>(n.dataSet)];
-        if (ds.current < 0 || ds.current >= ds.rows.rows.size())
+        if (ds.current < 0 || ds.current >= ds.count())
             return {};
-        return ds.rows.rows[ds.current][n.column];
+        return ds.row(ds.current)[n.column];
     }
     case Node::Page:
         return currentPage;
@@ -666,6 +708,7 @@ void TReport::Impl::compileItem(const TReportItem &item, CompiledItem &out, cons
     if (item.kind != TReportItem::Text)
         return;
     out.font = fontFor(item.fontSize, item.isBold, family);
+    out.number = parseNumberFormat(item.displayFormat);
     const QString &text = item.text;
     QString literal;
     qsizetype pos = 0;
@@ -736,12 +779,31 @@ bool TReport::prepare(QString &error)
                 ds.query->close();
                 if (ds.completeRows)
                     ds.completeRows(ds.rows);
+            } else if (ds.source) {
+                // Spooled a window at a time: only the window is in memory.
+                ds.rows = RowSet();
+                ds.rows.columns = ds.source->columns();
+                ds.spool = std::make_unique<RowSpool>();
+                QString failure;
+                if (!ds.spool->open(failure))
+                    throw DbError(failure);
+                RowSet window;
+                while (ds.source->next(window)) {
+                    if (!ds.spool->append(window, failure))
+                        throw DbError(failure);
+                    window = RowSet();
+                }
+                if (!ds.spool->finish(failure))
+                    throw DbError(failure);
+                // Read once: a later preparation lays out the same rows.
+                ds.source.reset();
             }
             ds.current = 0;
         }
         const QDateTime now = QDateTime::currentDateTime();
         d->printDate = now.date();
         d->printTime = now.time();
+        d->startFormatting();
         for (const auto &band : d->bands) {
             std::unique_ptr<CompiledBand> compiled = d->compileBand(*band, fontFamily);
             switch (band->kind) {
@@ -786,7 +848,21 @@ bool TReport::prepare(QString &error)
 const RowSet *TReport::dataSetRows(const QString &name) const
 {
     const int index = d->dataSetIndex(name);
-    return index < 0 ? nullptr : &d->dataSets[static_cast<size_t>(index)].rows;
+    if (index < 0)
+        return nullptr;
+    Impl::DataSet &ds = d->dataSets[static_cast<size_t>(index)];
+    if (ds.spool && ds.rows.rows.size() != ds.spool->count()) {
+        ds.rows.rows.clear();
+        for (qsizetype r = 0; r < ds.spool->count(); ++r)
+            ds.rows.rows.append(ds.spool->row(r));
+    }
+    return &ds.rows;
+}
+
+qsizetype TReport::dataSetRowCount(const QString &name) const
+{
+    const int index = d->dataSetIndex(name);
+    return index < 0 ? 0 : d->dataSets[static_cast<size_t>(index)].count();
 }
 
 QList<const TReportBand *> TReport::bands() const
@@ -880,7 +956,7 @@ QSizeF TReport::printableSizeMm() const
 
 int TReport::Impl::rowsOf(const CompiledBand &band) const
 {
-    return band.dataSet < 0 ? 1 : static_cast<int>(dataSets[static_cast<size_t>(band.dataSet)].rows.rows.size());
+    return band.dataSet < 0 ? 1 : static_cast<int>(dataSets[static_cast<size_t>(band.dataSet)].count());
 }
 
 void TReport::Impl::normalize(Cursor &c) const
@@ -938,10 +1014,48 @@ QString TReport::Impl::itemText(const CompiledItem &item) const
 {
     if (item.constant)
         return item.constantText;
+    if (item.segments.size() == 1)
+        return formatted(evalExpr(item.segments.front().expr), item);
     QString text;
     for (const Segment &s : item.segments)
-        text += s.expr < 0 ? s.literal : formatValue(evalExpr(s.expr), item.source->displayFormat);
+        text += s.expr < 0 ? s.literal : formatted(evalExpr(s.expr), item);
     return text;
+}
+
+void TReport::Impl::startFormatting()
+{
+    QLocale locale;
+    currencySymbol = locale.currencySymbol();
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    groupedLocale = locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    plainLocale = locale;
+    dateTexts.clear();
+}
+
+// As formatValue and FormatReportNumber do, with the format read once and
+// each date's text made once.
+QString TReport::Impl::formatted(const QVariant &v, const CompiledItem &item) const
+{
+    if (v.isNull())
+        return {};
+    const NumberFormat &f = item.number;
+    if (f.kind && isNumber(v)) {
+        double value = v.toDouble();
+        if (std::abs(value) < 0.5 * std::pow(10.0, -f.decimals))
+            value = 0;
+        if (f.kind == 'm')
+            return groupedLocale.toCurrencyString(value, currencySymbol, f.decimals);
+        return (f.kind == 'f' ? plainLocale : groupedLocale).toString(value, 'f', f.decimals);
+    }
+    if (v.metaType().id() == QMetaType::QDate) {
+        const qint64 day = v.toDate().toJulianDay();
+        auto known = dateTexts.constFind(day);
+        if (known == dateTexts.constEnd())
+            known = dateTexts.insert(day, formatValue(v, {}));
+        return *known;
+    }
+    return formatValue(v, item.source->displayFormat);
 }
 
 const QImage *TReport::Impl::image(const QByteArray &data)

@@ -75,6 +75,20 @@ struct TReportBand
     TReportItem &addPicture(const QRectF &mm, const QString &expression);
 };
 
+// The rows of a dataset read a window at a time, for datasets too long to
+// hold: the report spools them to a temporary file as it prepares and reads
+// back the rows of the page it lays out or paints.
+class TReportRowSource
+{
+public:
+    virtual ~TReportRowSource() = default;
+    // The dataset's columns, also when it has no row.
+    virtual QStringList columns() const = 0;
+    // The next rows in order, with these columns; false when there are no
+    // more. Throws DbError.
+    virtual bool next(RowSet &rows) = 0;
+};
+
 class TReport
 {
 public:
@@ -101,12 +115,16 @@ public:
     void setDataSet(const QString &name, std::unique_ptr<Query> query,
                     std::function<void(RowSet &)> completeRows = {});
     void setDataSet(const QString &name, RowSet rows);
+    void setDataSet(const QString &name, std::unique_ptr<TReportRowSource> source);
 
     // Opens the datasets, reads the layout and lays the pages out. On false
     // `error` says why (a database error, or a layout that cannot be read).
     bool prepare(QString &error);
-    // The rows of a dataset as prepared; nullptr for an unknown name.
+    // The rows of a dataset as prepared; nullptr for an unknown name. A
+    // spooled dataset is read back whole for it: for short reports only.
     const RowSet *dataSetRows(const QString &name) const;
+    // How many rows a dataset has as prepared; 0 for an unknown name.
+    qsizetype dataSetRowCount(const QString &name) const;
 
     // For exports that read the layout: the bands in the order they were
     // added, and what an item of a prepared report holds on row `row` of its

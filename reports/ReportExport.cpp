@@ -193,10 +193,9 @@ TExportTable ReportExportTable(const TReport &report)
                       [](const TReportItem *a, const TReportItem *b) { return a->rect.left() < b->rect.left(); });
             if (spans.isEmpty())
                 defineColumns(items, false);
-            const RowSet *data = report.dataSetRows(band->dataSet);
             Part p;
             p.start = rows;
-            p.count = data ? data->rows.size() : 0;
+            p.count = report.dataSetRowCount(band->dataSet);
             p.band = band;
             for (const TReportItem *item : items) {
                 const int c = columnUnder(spans, item->rect);

@@ -3,6 +3,10 @@
 #include "DayTotals.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,56 +78,223 @@ std::unique_ptr<Query> AccountsSummaryQuery(DbConnection &db, const QList<int> &
     return q;
 }
 
-std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &filter)
+QString PeriodEntryBoundsSql(bool shortPeriod)
 {
-    // The period's entries lead (IX_JOURNAL_DATE), so the cost follows the
-    // period, not the book; "left join ... is not null" keeps that order
-    // whatever the index statistics say. The columns are the money's from
-    // side then its to side, as the layout reads them.
-    QString sql = QStringLiteral(
-        "select F.ACC_ID, J.CATEGORY_ID, C.CATEGORY_TYPE_ID, C.CATEGORY_TEXT, J.USERNAME, J.INVOICE_NO, "
-        "J.JOURNAL_DATE, FA.ACC_NAME as FROMACCOUNT, V.VAT, F.JOURNAL_ID, "
-        "T.ACC_ID, TA.ACC_NAME as TOACCOUNT, T.AMOUNT, T.JOURNAL_ID "
-        "from JOURNAL J "
-        "left join POSTINGS F on F.JOURNAL_ID = J.JOURNAL_ID and F.AMOUNT < 0 "
-        "left join POSTINGS T on T.JOURNAL_ID = J.JOURNAL_ID and T.AMOUNT > 0 "
-        "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
-        "left join ACCOUNTS FA on FA.ACC_ID = F.ACC_ID "
-        "left join VAT_DATA V on V.ACC_ID = J.VAT_ACC_ID "
-        "left join ACCOUNTS TA on TA.ACC_ID = T.ACC_ID "
-        "where J.JOURNAL_DATE between :FromDate and :ToDate and F.POSTING_ID is not null");
-    const qsizetype accounts = filter.SelAccounts.size();
-    sql += QStringLiteral(" and (%1 or %2)")
-               .arg(IdListCondition(QStringLiteral("F.ACC_ID"), QStringLiteral("Acc"), accounts),
-                    IdListCondition(QStringLiteral("T.ACC_ID"), QStringLiteral("Acc"), accounts));
-    sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("J.CATEGORY_ID"), QStringLiteral("Cat"), filter.Categories.size());
-    sql += QStringLiteral(" and ")
-           + IdListCondition(QStringLiteral("C.CATEGORY_TYPE_ID"), QStringLiteral("CatType"), filter.Category_Types.size());
-    sql += userCondition(QStringLiteral("J.USERNAME"), filter.UserName);
-
-    auto q = std::make_unique<Query>(db);
-    q->setSql(sql);
-    q->bind(QStringLiteral("FromDate"), filter.FromDate);
-    q->bind(QStringLiteral("ToDate"), filter.ToDate);
-    BindIdList(*q, QStringLiteral("Acc"), filter.SelAccounts);
-    BindIdList(*q, QStringLiteral("Cat"), filter.Categories);
-    BindIdList(*q, QStringLiteral("CatType"), filter.Category_Types);
-    bindUser(*q, filter.UserName);
-    return q;
+    const QString plan = shortPeriod ? QStringLiteral(" plan (JOURNAL index (IX_JOURNAL_DATE))") : QString();
+    const auto bound = [&plan](const QString &aggregate) {
+        return QStringLiteral("(select %1(JOURNAL_ID) from JOURNAL where JOURNAL_DATE between :FromDate and :ToDate%2)")
+            .arg(aggregate, plan);
+    };
+    return QStringLiteral("select %1 as LOW_ID, %2 as HIGH_ID from RDB$DATABASE")
+        .arg(bound(QStringLiteral("min")), bound(QStringLiteral("max")));
 }
 
-void AddCategoryTypeIcons(DbConnection &db, RowSet &rows)
+namespace {
+
+QSet<int> idSet(const QStringList &ids)
 {
-    Query q(db);
+    QSet<int> set;
+    for (const QString &text : ids) {
+        bool ok = false;
+        const int id = text.trimmed().toInt(&ok);
+        if (ok)
+            set.insert(id);
+    }
+    return set;
+}
+
+// The transactions report's lines, read a range of journal ids at a time:
+// the range's entries of the period, then every posting of the range, both
+// in one pass over their pages; the entries' postings are paired here. The
+// accounts, categories, tax rates and icons are few and read once.
+class TransSmrySource : public TReportRowSource
+{
+public:
+    TransSmrySource(DbConnection &db, const TTransSmryFilter &filter)
+        : m_db(db)
+        , m_filter(filter)
+        , m_accounts(idSet(filter.SelAccounts))
+    {
+    }
+
+    QStringList columns() const override
+    {
+        return {QStringLiteral("CATEGORY_TEXT"), QStringLiteral("ICON"),       QStringLiteral("INVOICE_NO"),
+                QStringLiteral("JOURNAL_DATE"),  QStringLiteral("FROMACCOUNT"), QStringLiteral("TOACCOUNT"),
+                QStringLiteral("AMOUNT"),        QStringLiteral("VAT"),         QStringLiteral("JOURNAL_ID")};
+    }
+
+    bool next(RowSet &rows) override
+    {
+        if (!m_started)
+            start();
+        rows.columns = columns();
+        while (rows.rows.isEmpty() && m_next <= m_high) {
+            const qint64 last = std::min<qint64>(m_high, m_next + kEntriesPerRead - 1);
+            readRange(static_cast<int>(m_next), static_cast<int>(last), rows);
+            m_next = last + 1;
+        }
+        return !rows.rows.isEmpty();
+    }
+
+private:
+    static constexpr int kEntriesPerRead = 16384;
+
+    struct Category
+    {
+        QVariant text;
+        QVariant icon;
+    };
+    struct Posting
+    {
+        int journalId;
+        int accId;
+        double amount;
+    };
+
+    void start();
+    void readRange(int low, int high, RowSet &rows);
+
+    DbConnection &m_db;
+    TTransSmryFilter m_filter;
+    QSet<int> m_accounts;
+    bool m_started = false;
+    qint64 m_next = 1;
+    qint64 m_high = 0;
+    QList<int> m_categories; // chosen, and of a chosen type
+    QHash<int, Category> m_categoryRows;
+    QHash<int, QVariant> m_accountNames;
+    QHash<int, QList<QVariant>> m_rates; // tax rates by account, as VAT_DATA lists them
+};
+
+void TransSmrySource::start()
+{
+    m_started = true;
+    Query q(m_db);
     q.setSql(QStringLiteral("select CATEGORY_TYPE_ID, ICON from CATEGORY_TYPES"));
     q.open();
     QHash<int, QVariant> icons;
     for (q.first(); !q.eof(); q.next())
         icons.insert(q.value(QStringLiteral("CATEGORY_TYPE_ID")).toInt(), q.value(QStringLiteral("ICON")));
-    const int type = rows.columnIndex(QStringLiteral("CATEGORY_TYPE_ID"));
-    rows.columns << QStringLiteral("ICON");
-    for (auto &row : rows.rows)
-        row.append(row[type].isNull() ? QVariant() : icons.value(row[type].toInt()));
+
+    // An entry shows when its category is chosen and that category's type
+    // is chosen too.
+    const QSet<int> chosen = idSet(m_filter.Categories);
+    const QSet<int> types = idSet(m_filter.Category_Types);
+    q.setSql(QStringLiteral("select CATEGORY_ID, CATEGORY_TEXT, CATEGORY_TYPE_ID from CATEGORIES"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const int id = q.value(QStringLiteral("CATEGORY_ID")).toInt();
+        const QVariant type = q.value(QStringLiteral("CATEGORY_TYPE_ID"));
+        if (!chosen.contains(id) || type.isNull() || !types.contains(type.toInt()))
+            continue;
+        m_categories << id;
+        m_categoryRows.insert(id, {q.value(QStringLiteral("CATEGORY_TEXT")), icons.value(type.toInt())});
+    }
+    q.setSql(QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_accountNames.insert(q.value(QStringLiteral("ACC_ID")).toInt(), q.value(QStringLiteral("ACC_NAME")));
+    q.setSql(QStringLiteral("select ACC_ID, VAT from VAT_DATA"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        m_rates[q.value(QStringLiteral("ACC_ID")).toInt()] << q.value(QStringLiteral("VAT"));
+
+    if (m_categories.isEmpty() || m_accounts.isEmpty() || m_filter.FromDate > m_filter.ToDate)
+        return;
+    q.setSql(PeriodEntryBoundsSql(m_filter.FromDate.daysTo(m_filter.ToDate) <= ShortPeriodDays));
+    q.bind(QStringLiteral("FromDate"), m_filter.FromDate);
+    q.bind(QStringLiteral("ToDate"), m_filter.ToDate);
+    q.open();
+    if (q.value(QStringLiteral("LOW_ID")).isNull())
+        return;
+    m_next = q.value(QStringLiteral("LOW_ID")).toLongLong();
+    m_high = q.value(QStringLiteral("HIGH_ID")).toLongLong();
+}
+
+void TransSmrySource::readRange(int low, int high, RowSet &rows)
+{
+    Query q(m_db);
+    q.setSql(QStringLiteral("select JOURNAL_ID, JOURNAL_DATE, CATEGORY_ID, INVOICE_NO, VAT_ACC_ID from JOURNAL "
+                            "where JOURNAL_ID between :Low and :High and JOURNAL_DATE between :FromDate and :ToDate "
+                            "and %1%2 plan (JOURNAL index (PK_JOURNAL))")
+                 .arg(IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("Cat"), m_categories.size()),
+                      userCondition(QStringLiteral("USERNAME"), m_filter.UserName)));
+    q.bind(QStringLiteral("Low"), low);
+    q.bind(QStringLiteral("High"), high);
+    q.bind(QStringLiteral("FromDate"), m_filter.FromDate);
+    q.bind(QStringLiteral("ToDate"), m_filter.ToDate);
+    BindIdList(q, QStringLiteral("Cat"), m_categories);
+    bindUser(q, m_filter.UserName);
+    q.open();
+    RowSet entries = q.takeRows();
+    if (entries.rows.isEmpty())
+        return;
+    const int jId = entries.columnIndex(QStringLiteral("JOURNAL_ID"));
+    const int jDate = entries.columnIndex(QStringLiteral("JOURNAL_DATE"));
+    const int jCategory = entries.columnIndex(QStringLiteral("CATEGORY_ID"));
+    const int jInvoice = entries.columnIndex(QStringLiteral("INVOICE_NO"));
+    const int jVat = entries.columnIndex(QStringLiteral("VAT_ACC_ID"));
+    // Read by a bitmap of their index, rows come in the order of their
+    // records; sorted by entry, an entry's postings keep that order, which
+    // is the order FK_POSTINGS_JOURNAL gives them too.
+    std::sort(entries.rows.begin(), entries.rows.end(),
+              [jId](const auto &a, const auto &b) { return a[jId].toInt() < b[jId].toInt(); });
+    q.setSql(QStringLiteral("select JOURNAL_ID, ACC_ID, AMOUNT from POSTINGS where JOURNAL_ID between :Low and :High "
+                            "plan (POSTINGS index (FK_POSTINGS_JOURNAL))"));
+    q.bind(QStringLiteral("Low"), entries.rows.first()[jId].toInt());
+    q.bind(QStringLiteral("High"), entries.rows.last()[jId].toInt());
+    q.open();
+    std::vector<Posting> postings;
+    postings.reserve(static_cast<size_t>(q.recordCount()));
+    for (const auto &row : q.rows().rows)
+        postings.push_back({row[0].toInt(), row[1].toInt(), row[2].toDouble()});
+    std::stable_sort(postings.begin(), postings.end(),
+                     [](const Posting &a, const Posting &b) { return a.journalId < b.journalId; });
+
+    const QList<QVariant> noRate{QVariant()};
+    auto posting = postings.cbegin();
+    for (const auto &entry : std::as_const(entries.rows)) {
+        const int journalId = entry[jId].toInt();
+        while (posting != postings.cend() && posting->journalId < journalId)
+            ++posting;
+        auto end = posting;
+        while (end != postings.cend() && end->journalId == journalId)
+            ++end;
+        const Category &category = m_categoryRows[entry[jCategory].toInt()];
+        const QVariant vatAcc = entry[jVat];
+        const QList<QVariant> &rates = vatAcc.isNull() ? noRate : m_rates.value(vatAcc.toInt(), noRate);
+        // Every negative posting with every positive one, or alone.
+        const auto line = [&](const Posting &from, const Posting *to) {
+            if (!m_accounts.contains(from.accId) && !(to && m_accounts.contains(to->accId)))
+                return;
+            for (const QVariant &rate : rates)
+                rows.rows.append({category.text, category.icon, entry[jInvoice], entry[jDate],
+                                  m_accountNames.value(from.accId), to ? m_accountNames.value(to->accId) : QVariant(),
+                                  to ? QVariant(to->amount) : QVariant(), rate, journalId});
+        };
+        for (auto from = posting; from != end; ++from) {
+            if (!(from->amount < 0))
+                continue;
+            bool paired = false;
+            for (auto to = posting; to != end; ++to) {
+                if (to->amount > 0) {
+                    paired = true;
+                    line(*from, &*to);
+                }
+            }
+            if (!paired)
+                line(*from, nullptr);
+        }
+        posting = end;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TReportRowSource> TransSmryRows(DbConnection &db, const TTransSmryFilter &filter)
+{
+    return std::make_unique<TransSmrySource>(db, filter);
 }
 
 std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, const QDate &from, const QDate &to,

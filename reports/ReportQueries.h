@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "Helpers.h"
+#include "ReportEngine.h"
 
 #include <QDate>
 #include <QList>
@@ -28,13 +29,20 @@ struct TTransSmryFilter
     QString UserName; // empty: every user
 };
 
+// The ids of the first and last entry of a period (LOW_ID, HIGH_ID; null
+// when it has none), from :FromDate and :ToDate. A short period reads its
+// own entries; a long one walks the id index against the dates' index.
+QString PeriodEntryBoundsSql(bool shortPeriod);
+// Periods up to this many days past their first are short.
+constexpr int ShortPeriodDays = 7;
+
 // TransSmryDS: one line per pair of a negative and a positive posting of an
-// entry. The id lists must not be empty. The category type's ICON is not
-// read per line: AddCategoryTypeIcons adds it to the rows afterwards.
-std::unique_ptr<Query> TransSmryQuery(DbConnection &db, const TTransSmryFilter &filter);
-// Adds the ICON column: each row's category type icon, read once per type
-// and shared by every row of that type. Throws DbError.
-void AddCategoryTypeIcons(DbConnection &db, RowSet &rows);
+// entry (a negative one without a positive one gives a line of its own),
+// the entries in the order they were written: CATEGORY_TEXT, ICON,
+// INVOICE_NO, JOURNAL_DATE, FROMACCOUNT, TOACCOUNT, AMOUNT, VAT, JOURNAL_ID.
+// The id lists must not be empty. Read a range of entries at a time, so a
+// report of a whole book is never held whole.
+std::unique_ptr<TReportRowSource> TransSmryRows(DbConnection &db, const TTransSmryFilter &filter);
 
 // "Debtors" and "Creditors" (DebtorsAccID, CreditorsAccID). Money lent,
 // borrowed and repaid moves between them and a bank or cash account: it is

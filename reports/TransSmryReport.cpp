@@ -190,8 +190,7 @@ void TfrmTransSmryReport::btnShowReportClick()
     filter.Category_Types = Category_Types;
     filter.UserName = ChosenUser(coEmployee);
     DbConnection &db = AppData->SQLConnection;
-    report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
-                       [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
+    report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryRows(db, filter));
     ShowReport(*report, this);
     accept();
 }

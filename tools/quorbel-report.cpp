@@ -151,8 +151,7 @@ std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
             fail(QStringLiteral("The book has no shown account, category or category type to report on."));
             return nullptr;
         }
-        report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
-                           [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
+        report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryRows(db, filter));
     } else {
         // The loan accounts as the program finds them when it starts.
         Query find(db);

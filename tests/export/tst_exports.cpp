@@ -347,8 +347,7 @@ void TestExports::reportsExportWhatTheyPrint()
     } else if (report == u"transactions") {
         r = TransSmryReport();
         TTransSmryFilter filter{from, to, ShownAccountIds(db), AllCategoryIds(db), AllCategoryTypeIds(db), {}};
-        r->setDataSet(QStringLiteral("TransSmryDS"), TransSmryQuery(db, filter),
-                      [&db](RowSet &rows) { AddCategoryTypeIcons(db, rows); });
+        r->setDataSet(QStringLiteral("TransSmryDS"), TransSmryRows(db, filter));
         titles = {QStringLiteral("Transactions Summary Report"), period};
         captions = {"Category", "Invoice No.", "Date", "From Account", "To Account", "Amount", "Tax"};
         lists = {{{},

@@ -3,6 +3,7 @@
 #include "PageRecorder.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
+#include "RowSpool.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -16,10 +17,30 @@
 
 namespace {
 
+// Numbered rows a few at a time, as a long query gives them.
+class NumberSource : public TReportRowSource
+{
+public:
+    explicit NumberSource(int rows) : m_rows(rows) {}
+    QStringList columns() const override { return {QStringLiteral("N")}; }
+    bool next(RowSet &rows) override
+    {
+        rows.columns = columns();
+        for (int i = 0; i < 7 && m_next <= m_rows; ++i)
+            rows.rows.append({QVariant(m_next++)});
+        return !rows.rows.isEmpty();
+    }
+
+private:
+    int m_rows;
+    int m_next = 1;
+};
+
 // A report of `rows` numbered lines: 12 mm title, 6 mm page header, 5 mm
 // lines, 10 mm summary, 7 mm page footer on a Letter page with 10 mm
-// margins (259.4 mm high inside them).
-std::unique_ptr<TReport> numberedReport(int rows)
+// margins (259.4 mm high inside them). Spooled: the rows come from a
+// source, not held.
+std::unique_ptr<TReport> numberedReport(int rows, bool spooled = false)
 {
     auto report = std::make_unique<TReport>(QStringLiteral("Numbers"), QStringLiteral("Numbers"));
     report->addBand(TReportBandKind::ReportTitle, 12).addText(QRectF(0, 0, 195.9, 6), QStringLiteral("Title"));
@@ -31,6 +52,10 @@ std::unique_ptr<TReport> numberedReport(int rows)
     report->addBand(TReportBandKind::PageFooter, 7)
         .addText(QRectF(175.9, 1.5, 20, 5), QStringLiteral("Page [Page#]"))
         .align(Qt::AlignRight | Qt::AlignTop);
+    if (spooled) {
+        report->setDataSet(QStringLiteral("DS"), std::make_unique<NumberSource>(rows));
+        return report;
+    }
     RowSet rs;
     rs.columns = {QStringLiteral("N")};
     for (int i = 1; i <= rows; ++i)
@@ -128,6 +153,7 @@ class TestReportEngine : public QObject
 private slots:
     void paginatesBands_data();
     void paginatesBands();
+    void spoolGivesEveryValueBack();
     void keepsListHeaderWithItsFirstRow();
     void formatsNumbers_data();
     void formatsNumbers();
@@ -145,10 +171,15 @@ void TestReportEngine::paginatesBands_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("pages");
     QTest::addColumn<bool>("summaryAlone");
+    QTest::addColumn<bool>("spooled");
     // Page 1 holds 46 lines, the pages after it 49 each.
-    QTest::newRow("no rows") << 0 << 1 << false;
-    QTest::newRow("summary fits under the last line") << 140 << 3 << false;
-    QTest::newRow("summary moves to a page of its own") << 144 << 4 << true;
+    QTest::newRow("no rows") << 0 << 1 << false << false;
+    QTest::newRow("summary fits under the last line") << 140 << 3 << false << false;
+    QTest::newRow("summary moves to a page of its own") << 144 << 4 << true << false;
+    // The same from a source: the rows are spooled and read back per page.
+    QTest::newRow("spooled, no rows") << 0 << 1 << false << true;
+    QTest::newRow("spooled, summary on a page of its own") << 144 << 4 << true << true;
+    QTest::newRow("spooled over several blocks") << 600 << 13 << false << true;
 }
 
 void TestReportEngine::paginatesBands()
@@ -156,10 +187,12 @@ void TestReportEngine::paginatesBands()
     QFETCH(int, rows);
     QFETCH(int, pages);
     QFETCH(bool, summaryAlone);
-    auto report = numberedReport(rows);
+    QFETCH(bool, spooled);
+    auto report = numberedReport(rows, spooled);
     QString error;
     QVERIFY2(report->prepare(error), qPrintable(error));
     QCOMPARE(report->pageCount(), pages);
+    QCOMPARE(report->dataSetRowCount(QStringLiteral("DS")), rows);
 
     PageRecorder rec;
     int expected = 1;
@@ -194,6 +227,57 @@ void TestReportEngine::paginatesBands()
         }
     }
     QCOMPARE(expected, rows + 1);
+    // Read back whole, the rows are those the source gave.
+    const RowSet *all = report->dataSetRows(QStringLiteral("DS"));
+    QCOMPARE(all->rows.size(), rows);
+    if (rows > 0)
+        QCOMPARE(all->rows.last().first().toInt(), rows);
+}
+
+// Every kind of value a statement gives comes back from the spool as it
+// went in, past the repeated values it keeps once and across its blocks.
+void TestReportEngine::spoolGivesEveryValueBack()
+{
+    const QByteArray icon(3000, 'x');
+    RowSet rows;
+    rows.columns = {QStringLiteral("V")};
+    const QList<QVariant> kinds{QVariant(),
+                                QVariant(true),
+                                QVariant(-7),
+                                QVariant(Q_INT64_C(1) << 40),
+                                QVariant(12.345),
+                                QVariant(QDate(2026, 2, 28)),
+                                QVariant(QTime(13, 14, 15, 160)),
+                                QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))),
+                                QVariant(QStringLiteral("Café")),
+                                QVariant(icon),
+                                QVariant(QByteArray("other"))};
+    for (const QVariant &v : kinds)
+        rows.rows.append({v});
+    // More different texts than it keeps once.
+    for (int i = 0; i < 5000; ++i)
+        rows.rows.append({QVariant(QStringLiteral("INV-%1").arg(i))});
+    rows.rows.append({QVariant(icon)});
+
+    RowSpool spool;
+    QString error;
+    QVERIFY(spool.open(error));
+    RowSet first;
+    first.rows = rows.rows.mid(0, 100);
+    RowSet rest;
+    rest.rows = rows.rows.mid(100);
+    QVERIFY(spool.append(first, error));
+    QVERIFY(spool.append(rest, error));
+    QVERIFY(spool.finish(error));
+    QCOMPARE(spool.count(), rows.rows.size());
+    // Read back out of order: each block is read again when needed.
+    for (qsizetype r : {qsizetype(5000), qsizetype(0), rows.rows.size() - 1})
+        QCOMPARE(spool.row(r), rows.rows[r]);
+    for (qsizetype r = 0; r < rows.rows.size(); ++r) {
+        const QVariant back = spool.row(r).first();
+        QCOMPARE(back, rows.rows[r].first());
+        QCOMPARE(back.metaType(), rows.rows[r].first().metaType());
+    }
 }
 
 void TestReportEngine::keepsListHeaderWithItsFirstRow()

@@ -63,9 +63,6 @@ class TestReportQueries : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_book = std::make_unique<MonthsBook>(); }
-    void cleanupTestCase() { m_book.reset(); }
-
     void categoryTotalsFromStoredMonths_data()
     {
         QTest::addColumn<QDate>("from");
@@ -88,7 +85,7 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, incomings);
-        MonthsBook &b = *m_book;
+        MonthsBook b;
         const QString user = QStringLiteral("Administrator");
         QCOMPARE(b.report(0, from, to, {}), incomings);
         for (int type : {0, 1})
@@ -100,11 +97,68 @@ private slots:
         b.exec(QStringLiteral("update POSTINGS set AMOUNT = AMOUNT * 2 where JOURNAL_ID = :Id"), {{"Id", entry}});
         for (int type : {0, 1})
             QCOMPARE(b.report(type, from, to, {}), b.report(type, from, to, user));
-        b.exec(QStringLiteral("update POSTINGS set AMOUNT = AMOUNT / 2 where JOURNAL_ID = :Id"), {{"Id", entry}});
     }
 
-private:
-    std::unique_ptr<MonthsBook> m_book;
+    // Each negative posting of an entry with each positive one, or alone,
+    // once per rate its tax account lists, in the order the entries were
+    // written, whatever their dates.
+    void transactionsReportLines_data()
+    {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList all{"101 Cash Book>Petty Cash 10 ", "102 Cash Book>Petty Cash 10 ",
+                              "102 Debtors>Petty Cash 10 ",   "103 Creditors> 0 ",
+                              "104 Cash Book>Petty Cash 2 15", "104 Cash Book>Petty Cash 2 5"};
+        QTest::newRow("every account") << QStringList{"1", "2", "3", "4"} << all;
+        QTest::newRow("an account on the to side") << QStringList{"2"}
+                                                   << QStringList{all[0], all[1], all[2], all[4], all[5]};
+    }
+
+    void transactionsReportLines()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, lines);
+        OpenBook b;
+        const int vat = b.addAccount(QStringLiteral("VAT"), 4, 0, 0, 15);
+        b.exec(QStringLiteral("insert into VAT_DATA (ACC_ID, VAT) values (:Acc, 5)"), {{"Acc", vat}});
+        const struct
+        {
+            int id;
+            const char *day;
+            QVariant vat;
+            QList<QPair<int, double>> postings;
+        } entries[] = {
+            {101, "2025-03-02", {}, {{1, -10}, {2, 10}}},
+            {102, "2025-03-01", {}, {{1, -3}, {3, -7}, {2, 10}}},
+            {103, "2025-03-02", {}, {{4, -5}}},
+            {104, "2025-03-02", vat, {{1, -2}, {2, 2}}},
+            {105, "2025-03-02", {}, {{2, 4}}},
+        };
+        for (const auto &e : entries) {
+            b.exec(QStringLiteral("insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, "
+                                  "VAT_ACC_ID) values (:Id, 0, :Day, 1, :Vat)"),
+                   {{"Id", e.id}, {"Day", QDate::fromString(QString::fromLatin1(e.day), Qt::ISODate)}, {"Vat", e.vat}});
+            for (const auto &[acc, amount] : e.postings)
+                b.exec(QStringLiteral("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (:Acc, :Id, :Amount)"),
+                       {{"Acc", acc}, {"Id", e.id}, {"Amount", amount}});
+        }
+        TTransSmryFilter filter{QDate(2025, 3, 1), QDate(2025, 3, 2), accounts,
+                                AllCategoryIds(AppData->SQLConnection), AllCategoryTypeIds(AppData->SQLConnection), {}};
+        auto source = TransSmryRows(AppData->SQLConnection, filter);
+        QStringList got;
+        RowSet window;
+        while (source->next(window)) {
+            const auto at = [&](const char *column) { return window.columnIndex(QString::fromLatin1(column)); };
+            for (const auto &row : std::as_const(window.rows))
+                got << QStringLiteral("%1 %2>%3 %4 %5")
+                           .arg(row[at("JOURNAL_ID")].toInt())
+                           .arg(row[at("FROMACCOUNT")].toString().trimmed(), row[at("TOACCOUNT")].toString().trimmed())
+                           .arg(row[at("AMOUNT")].toDouble())
+                           .arg(row[at("VAT")].toString());
+            window = RowSet();
+        }
+        QCOMPARE(got, lines);
+    }
 };
 
 QUORBEL_TEST_MAIN(TestReportQueries)

@@ -1,4 +1,5 @@
 #include "FrameTransSmry.h"
+#include "ReportQueries.h"
 #include "GridColumns.h"
 #include "ModalDriver.h"
 #include "Selectors.h"
@@ -791,7 +792,7 @@ private slots:
         QString plan = q->plan();
         QVERIFY2(plan.contains("ORDER IX_POSTINGS_ACC_JOURNAL"), qPrintable(plan));
         QVERIFY2(!plan.contains("NATURAL"), qPrintable(plan));
-        q->setSql(TframeTransSmry::PageBoundsSql(shortPeriod));
+        q->setSql(PeriodEntryBoundsSql(shortPeriod));
         plan = q->plan();
         QVERIFY2(plan.contains(bounds), qPrintable(plan));
     }

@@ -8,6 +8,7 @@
 #include "GridExport.h"
 #include "Helpers.h"
 #include "Messages.h"
+#include "ReportQueries.h"
 #include "Selectors.h"
 #include "SettingsFile.h"
 #include "TransSmryFilterBar.h"
@@ -356,20 +357,6 @@ void TframeTransSmry::LoadTransSmryGrid()
     });
 }
 
-QString TframeTransSmry::PageBoundsSql(bool shortPeriod)
-{
-    // A short period finds its first and last entry by reading its own
-    // entries; a long one by walking the id index against the dates' index,
-    // which reads no record.
-    const QString plan = shortPeriod ? QStringLiteral(" plan (JOURNAL index (IX_JOURNAL_DATE))") : QString();
-    const auto bound = [&plan](const QString &aggregate) {
-        return QStringLiteral("(select %1(JOURNAL_ID) from JOURNAL where JOURNAL_DATE between :FromDate and :ToDate%2)")
-            .arg(aggregate, plan);
-    };
-    return QStringLiteral("select %1 as LOW_ID, %2 as HIGH_ID from RDB$DATABASE")
-        .arg(bound(QStringLiteral("min")), bound(QStringLiteral("max")));
-}
-
 QString TframeTransSmry::PageQuerySql(int categoryCount)
 {
     // The account's postings lead, walked newest first along
@@ -440,7 +427,7 @@ RowSet TframeTransSmry::readPage(const WalkFilters &filters, const PageStart *st
                                  PageStart *next) const
 {
     auto q = AppData->CreateQuery();
-    q->setSql(PageBoundsSql(filters.from.daysTo(filters.to) <= ShortPeriodDays));
+    q->setSql(PeriodEntryBoundsSql(filters.from.daysTo(filters.to) <= ShortPeriodDays));
     q->bind(QStringLiteral("FromDate"), filters.from);
     q->bind(QStringLiteral("ToDate"), filters.to);
     q->open();

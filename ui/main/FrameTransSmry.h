@@ -39,10 +39,6 @@ public:
     // The page statement for a list of categories of the given size
     // (markers :C0..): the categories chosen whose type is chosen too.
     static QString PageQuerySql(int categoryCount);
-    // The ids of the period's first and last entry, which bound a page's walk.
-    static QString PageBoundsSql(bool shortPeriod);
-    // Periods up to this many days past their first find their entries by date.
-    static constexpr int ShortPeriodDays = 7;
 
     bool TransSmryGridLoading = false;
     int TransSmrycurrVisibelBlock = 1;
