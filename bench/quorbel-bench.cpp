@@ -820,13 +820,16 @@ void Harness::measureFirstStartWithoutDayTotals()
                                   QStringLiteral("drop trigger JOURNAL_CATEGORY_MONTHS"),
                                   QStringLiteral("drop table ACC_CATEGORY_MONTHS"),
                                   QStringLiteral("drop table CATEGORY_MONTHS_VALID")};
+    // A book without day totals has them counted behind the splash; the
+    // category month totals are counted when a report first asks for them.
     const struct
     {
         QString name;
         QStringList drop;
+        bool splash;
     } books[] = {
-        {QStringLiteral("first start of a book without day and category month totals"), dayTotals + monthTotals},
-        {QStringLiteral("first start of a book with day totals, without category month totals"), monthTotals},
+        {QStringLiteral("first start of a book without day and category month totals"), dayTotals + monthTotals, true},
+        {QStringLiteral("first start of a book with day totals, without category month totals"), monthTotals, false},
     };
     for (const auto &book : books) {
         QVector<double> times;
@@ -862,8 +865,8 @@ void Harness::measureFirstStartWithoutDayTotals()
             });
             frozen << watch.longestMs();
             DayTotals::StartupProgress = nullptr;
-            if (!splash)
-                throw DbError(QStringLiteral("No splash showed while the totals were made."));
+            if (!splash != !book.splash)
+                throw DbError(QStringLiteral("The splash did not show as it should: %1.").arg(book.name));
             splash.reset();
             leaveCopy(scratch);
         }

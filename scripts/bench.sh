@@ -36,12 +36,13 @@ for n in "${sizes[@]}"; do
     rm -rf "$book"
     nice -n 10 build/bin/quorbel-bench-book --entries "$n" --folder "$book" --check
   fi
-  build/bin/quorbel-bench --book "$book" --runs "$runs" --plans --output "$out/results-$n.md" \
+  # One of us measures at a time, as one builds at a time.
+  flock /tmp/quorbel-build.lock build/bin/quorbel-bench --book "$book" --runs "$runs" --plans --output "$out/results-$n.md" \
     2> >(grep -v -e 'propagateSizeHints' -e 'systemTrayWindowChanged' >&2)
   # The real start of the program on a virtual X display: as the book is,
   # and as a book made before the stored totals starts the first time.
   for kind in "" --without-totals; do
-    env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quorbel-bench-start \
+    flock /tmp/quorbel-build.lock env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quorbel-bench-start \
       --program build/bin/quorbel --book "$book" --runs "$starts" $kind --output "$out/results-$n.md" \
       2> >(grep -v -e 'propagateSizeHints' -e 'systemTrayWindowChanged' >&2)
   done
