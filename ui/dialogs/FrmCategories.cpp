@@ -435,9 +435,8 @@ void TfrmCategories::btnDelCategoryClick()
 
 namespace {
 
-// Entries whose category is moved by one statement: a deletion moves a
-// category's entries a range of journal ids at a time, so the window can
-// show how far it has come in between.
+// Journal ids one statement of a deletion covers: the entries move a range
+// at a time, so the window can show how far the move has come in between.
 constexpr int kEntriesPerStep = 25000;
 
 // Shown while a deletion that takes a while runs: the program's windows
