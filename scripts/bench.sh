@@ -20,8 +20,14 @@ sizes=("$@")
 cd "$root"
 # One build at a time on this machine.
 [ -f build/build.ninja ] || flock /tmp/quorbel-build.lock cmake -S . -B build -G Ninja
-flock /tmp/quorbel-build.lock cmake --build build --target quorbel quorbel-bench-book quorbel-bench quorbel-bench-sql \
-  quorbel-bench-start -j 2
+flock /tmp/quorbel-build.lock cmake --build build --target quorbel quorbel-bench-book quorbel-bench quorbel-bench-sql -j 2
+# The real start needs Xlib, Xvfb and xdotool (apt-get install libx11-dev xvfb xdotool).
+realstart=yes
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null \
+   || ! flock /tmp/quorbel-build.lock cmake --build build --target quorbel-bench-start -j 2; then
+  realstart=
+  echo "bench.sh: no Xlib, xvfb-run or xdotool: the real start is not timed." >&2
+fi
 
 # A private home: the program writes its per-user store and a desktop launcher.
 home="$out/home"
@@ -41,7 +47,7 @@ for n in "${sizes[@]}"; do
     2> >(grep -v -e 'propagateSizeHints' -e 'systemTrayWindowChanged' >&2)
   # The real start of the program on a virtual X display: as the book is,
   # and as a book made before the stored totals starts the first time.
-  for kind in "" --without-totals; do
+  for kind in ${realstart:+"" --without-totals}; do
     flock /tmp/quorbel-build.lock env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quorbel-bench-start \
       --program build/bin/quorbel --book "$book" --runs "$starts" $kind --output "$out/results-$n.md" \
       2> >(grep -v -e 'propagateSizeHints' -e 'systemTrayWindowChanged' >&2)
