@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -166,6 +166,10 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     connect(btnExportXlsx, &QPushButton::clicked, this, &TReportPreview::btnExportXlsxClick);
     connect(btnExportCsv, &QPushButton::clicked, this, &TReportPreview::btnExportCsvClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    // Beside the buttons' own Alt keys.
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, btnPrint, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, btnExportPdf,
+            &QPushButton::click);
 
     resize(900, 860);
     updatePageControls();
@@ -174,10 +178,6 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
 void TReportPreview::setCurrentPage(int page)
 {
     page = std::clamp(page, 0, std::max(0, m_report.pageCount() - 1));
-    // Beside the buttons' own Alt keys.
-    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, btnPrint, &QPushButton::click);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, btnExportPdf,
-            &QPushButton::click);
     const bool moved = page != m_page;
     m_page = page;
     updatePageControls();
