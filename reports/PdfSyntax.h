@@ -7,12 +7,12 @@
 
 // Pieces of PDF syntax written often enough to be worth doing by hand.
 
-// A number with at most two decimals (finer than anything on a page).
-inline void AppendPdfNumber(QByteArray &out, double value)
+// Hundredths of a unit as a number with at most two decimals, written at
+// `out`; returns the end. At most 24 characters.
+inline char *PutPdfHundredths(char *out, long long hundredths)
 {
-    long long hundredths = std::llround(value * 100);
     if (hundredths < 0) {
-        out.append('-');
+        *out++ = '-';
         hundredths = -hundredths;
     }
     char digits[24];
@@ -23,14 +23,27 @@ inline void AppendPdfNumber(QByteArray &out, double value)
         whole /= 10;
     } while (whole);
     while (n)
-        out.append(digits[--n]);
+        *out++ = digits[--n];
     const int fraction = static_cast<int>(hundredths % 100);
     if (fraction) {
-        out.append('.');
-        out.append(static_cast<char>('0' + fraction / 10));
+        *out++ = '.';
+        *out++ = static_cast<char>('0' + fraction / 10);
         if (fraction % 10)
-            out.append(static_cast<char>('0' + fraction % 10));
+            *out++ = static_cast<char>('0' + fraction % 10);
     }
+    return out;
+}
+
+// A number with at most two decimals (finer than anything on a page).
+inline char *PutPdfNumber(char *out, double value)
+{
+    return PutPdfHundredths(out, std::llround(value * 100));
+}
+
+inline void AppendPdfNumber(QByteArray &out, double value)
+{
+    char text[24];
+    out.append(text, PutPdfNumber(text, value) - text);
 }
 
 // Four hex digits, as a two-byte code in a <...> string.

@@ -331,39 +331,6 @@ void TPdfWriter::drawImage(const QRectF &rect, const QImage &image)
 
 namespace {
 
-
-// Hundredths of a unit as AppendPdfNumber writes their value.
-char *putHundredths(char *out, long long hundredths)
-{
-    if (hundredths < 0) {
-        *out++ = '-';
-        hundredths = -hundredths;
-    }
-    char digits[24];
-    int n = 0;
-    long long whole = hundredths / 100;
-    do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        *out++ = digits[--n];
-    const int fraction = static_cast<int>(hundredths % 100);
-    if (fraction) {
-        *out++ = '.';
-        *out++ = static_cast<char>('0' + fraction / 10);
-        if (fraction % 10)
-            *out++ = static_cast<char>('0' + fraction % 10);
-    }
-    return out;
-}
-
-// A number as AppendPdfNumber writes it, at `out`; returns the end.
-char *putNumber(char *out, double value)
-{
-    return putHundredths(out, std::llround(value * 100));
-}
-
 char *putText(char *out, const char *text)
 {
     while (*text)
@@ -443,15 +410,15 @@ void TPdfWriter::addGlyphs(const QPointF &origin, int sized, const QList<quint32
             const long long x = std::llround(at.x() * 100);
             const long long y = std::llround(at.y() * 100);
             if (m_lineSet) {
-                out = putHundredths(out, x - m_lineX);
+                out = PutPdfHundredths(out, x - m_lineX);
                 *out++ = ' ';
-                out = putHundredths(out, m_lineY - y);
+                out = PutPdfHundredths(out, m_lineY - y);
                 out = putText(out, " Td [");
             } else {
                 out = putText(out, "1 0 0 -1 ");
-                out = putHundredths(out, x);
+                out = PutPdfHundredths(out, x);
                 *out++ = ' ';
-                out = putHundredths(out, y);
+                out = PutPdfHundredths(out, y);
                 out = putText(out, " Tm [");
                 m_lineSet = true;
             }
@@ -464,7 +431,7 @@ void TPdfWriter::addGlyphs(const QPointF &origin, int sized, const QList<quint32
             if (inString)
                 *out++ = ')';
             inString = false;
-            out = putNumber(out, (pen - at.x()) * 1000 / size);
+            out = PutPdfNumber(out, (pen - at.x()) * 1000 / size);
             pen = at.x();
         }
         if (!inString)
