@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "ExportFile.h"
+#include "ValueKinds.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,21 +19,6 @@ namespace {
 
 constexpr int kMinWidth = 6;
 constexpr int kMaxWidth = 60;
-
-bool isInteger(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isReal(const QVariant &v)
 {
@@ -62,7 +48,7 @@ int shownWidth(const QVariant &v, const TExportColumn *column)
         return 0;
     if (isDate(v))
         return v.metaType().id() == QMetaType::QDate ? 10 : 16;
-    if (isInteger(v))
+    if (IsIntegerValue(v))
         return static_cast<int>(QString::number(v.toLongLong()).size());
     if (isReal(v))
         return static_cast<int>(QLocale::c().toString(v.toDouble(), 'f', 2).size())
@@ -221,7 +207,7 @@ private:
                             at.time().minute(), static_cast<double>(at.time().second())};
             check(worksheet_write_datetime(m_sheet, row, col, &dt,
                                            v.metaType().id() == QMetaType::QDate ? m_date : m_dateTime));
-        } else if (isInteger(v)) {
+        } else if (IsIntegerValue(v)) {
             check(worksheet_write_number(m_sheet, row, col, v.toDouble(), m_integer));
         } else if (isReal(v)) {
             const double value = v.toDouble();
@@ -277,7 +263,7 @@ QByteArray csvCell(const QVariant &v)
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-    if (isInteger(v))
+    if (IsIntegerValue(v))
         return QByteArray::number(v.toLongLong());
     if (isReal(v))
         return std::isfinite(v.toDouble()) ? csvNumber(v.toDouble()) : QByteArray();

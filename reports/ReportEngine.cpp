@@ -1,5 +1,7 @@
 #include "ReportEngine.h"
 
+#include "ValueKinds.h"
+
 #include "Formats.h"
 #include "Messages.h"
 #include "PdfWriter.h"
@@ -36,36 +38,14 @@ QRectF toUnits(const QRectF &mm)
     return {mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm};
 }
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isInteger(const QVariant &v)
-{
-    return isNumber(v) && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float;
-}
-
 QString formatValue(const QVariant &v, const QString &displayFormat)
 {
     if (v.isNull())
         return {};
-    if (isNumber(v)) {
+    if (IsNumberValue(v)) {
         if (!displayFormat.isEmpty())
             return FormatReportNumber(v.toDouble(), displayFormat);
-        if (isInteger(v))
+        if (IsIntegerValue(v))
             return QString::number(v.toLongLong());
         return QLocale().toString(v.toDouble(), 'g', 15);
     }
@@ -682,7 +662,7 @@ QVariant TReport::Impl::eval(const Expr &e, int node) const
     case Node::Sub: {
         const QVariant a = eval(e, n.a);
         const QVariant b = eval(e, n.b);
-        const bool numeric = (a.isNull() || isNumber(a)) && (b.isNull() || isNumber(b));
+        const bool numeric = (a.isNull() || IsNumberValue(a)) && (b.isNull() || IsNumberValue(b));
         if (n.op == Node::Add && !numeric)
             return formatValue(a, {}) + formatValue(b, {});
         return n.op == Node::Add ? a.toDouble() + b.toDouble() : a.toDouble() - b.toDouble();
@@ -1040,7 +1020,7 @@ QString TReport::Impl::formatted(const QVariant &v, const CompiledItem &item) co
     if (v.isNull())
         return {};
     const NumberFormat &f = item.number;
-    if (f.kind && isNumber(v)) {
+    if (f.kind && IsNumberValue(v)) {
         double value = v.toDouble();
         if (std::abs(value) < 0.5 * std::pow(10.0, -f.decimals))
             value = 0;

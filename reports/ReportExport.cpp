@@ -1,5 +1,6 @@
 #include "ReportExport.h"
 
+#include "ValueKinds.h"
 #include "ReportEngine.h"
 
 #include <QMap>
@@ -51,25 +52,6 @@ QList<QList<const TReportItem *>> textLines(const TReportBand &band)
     return out;
 }
 
-bool isNumberOrDate(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number or date keeps its value; anything else is the text the report prints.
 QVariant cellOf(const TReport &report, const TReportItem &item, int row)
 {
@@ -78,7 +60,7 @@ QVariant cellOf(const TReport &report, const TReportItem &item, int row)
     const QVariant value = report.itemValue(item, row);
     if (value.isNull())
         return {};
-    if (isNumberOrDate(value))
+    if (IsNumberValue(value) || IsDateValue(value))
         return value;
     return report.itemText(item, row);
 }
