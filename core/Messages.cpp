@@ -1,7 +1,6 @@
 #include "Messages.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace {
 
@@ -11,43 +10,39 @@ MessageHandler &handler()
     return h;
 }
 
-bool showBox(MessageKind kind, const QString &text)
+// Without windows (the tools, a test without a recorder) a message goes to
+// stderr and a question is answered No, the answer that changes nothing.
+bool writeToStderr(MessageKind kind, const QString &text)
+{
+    const char *label = "";
+    switch (kind) {
+    case MessageKind::Error:
+        label = "Error: ";
+        break;
+    case MessageKind::Warning:
+    case MessageKind::Confirmation:
+        label = "Warning: ";
+        break;
+    case MessageKind::Information:
+        break;
+    }
+    std::fprintf(stderr, "%s%s\n", label, text.toLocal8Bit().constData());
+    return false;
+}
+
+bool show(MessageKind kind, const QString &text)
 {
     if (handler())
         return handler()(kind, text);
-    QMessageBox box;
-    box.setText(text);
-    switch (kind) {
-    case MessageKind::Error:
-        box.setIcon(QMessageBox::Critical);
-        box.setWindowTitle(QObject::tr("Error"));
-        break;
-    case MessageKind::Information:
-        box.setIcon(QMessageBox::Information);
-        box.setWindowTitle(QObject::tr("Information"));
-        break;
-    case MessageKind::Warning:
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(QObject::tr("Warning"));
-        break;
-    case MessageKind::Confirmation:
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(QObject::tr("Confirm"));
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return true;
+    return writeToStderr(kind, text);
 }
 
 } // namespace
 
-void ShowError(const QString &text) { showBox(MessageKind::Error, text); }
-void ShowInfo(const QString &text) { showBox(MessageKind::Information, text); }
-void ShowWarning(const QString &text) { showBox(MessageKind::Warning, text); }
-bool AskYesNo(const QString &text) { return showBox(MessageKind::Confirmation, text); }
+void ShowError(const QString &text) { show(MessageKind::Error, text); }
+void ShowInfo(const QString &text) { show(MessageKind::Information, text); }
+void ShowWarning(const QString &text) { show(MessageKind::Warning, text); }
+bool AskYesNo(const QString &text) { return show(MessageKind::Confirmation, text); }
 
 MessageHandler SetMessageHandler(MessageHandler h)
 {

@@ -12,7 +12,9 @@ void ShowInfo(const QString &text);
 void ShowWarning(const QString &text);
 bool AskYesNo(const QString &text); // a warning with Yes and No; true for Yes
 
-// Replaces the boxes, e.g. by a recorder in tests. The handler's result is
-// the answer to a confirmation. Returns the handler it replaced.
+// Where messages go: the windows install message boxes, tests a recorder.
+// With no handler a message is written to stderr and a confirmation is
+// answered No. The handler's result is the answer to a confirmation.
+// Returns the handler it replaced.
 using MessageHandler = std::function<bool(MessageKind, const QString &)>;
 MessageHandler SetMessageHandler(MessageHandler handler);

@@ -3,10 +3,8 @@
 #include "ValueKinds.h"
 
 #include "Formats.h"
-#include "Messages.h"
 #include "PdfWriter.h"
 #include "ReportCanvas.h"
-#include "ReportPreview.h"
 #include "RowSpool.h"
 
 #include <QDate>
@@ -1229,17 +1227,5 @@ bool TReport::exportPdf(const QString &fileName, QString &error) const
         error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
         return false;
     }
-    return true;
-}
-
-bool ShowReport(TReport &report, QWidget *parent)
-{
-    QString error;
-    if (!report.prepare(error)) {
-        ShowError(ReportErrorText(error));
-        return false;
-    }
-    TReportPreview preview(report, parent);
-    preview.exec();
     return true;
 }

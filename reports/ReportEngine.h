@@ -19,7 +19,6 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QWidget;
 
 // A small band report engine. A layout is a list of bands holding items
 // placed in millimetres from the band's top-left corner. Texts carry
@@ -162,11 +161,6 @@ private:
 // Formats a number with a display format ("%2.2m", "%2.2n", "%2.2f") in the
 // default locale; any other format gives the number as the locale writes it.
 QString FormatReportNumber(double value, const QString &displayFormat);
-
-// Prepares the report and shows it in the modal preview. A failure while
-// preparing shows an error message listing the error and no preview.
-// Returns true when the preview was shown.
-bool ShowReport(TReport &report, QWidget *parent);
 
 // The text of the error message ShowReport shows for a failed preparation.
 QString ReportErrorText(const QString &error);

@@ -8,6 +8,7 @@
 #include "FrameWidgets.h"
 #include "Globals.h"
 #include "GridExport.h"
+#include "MessageBoxes.h"
 #include "ModalDriver.h"
 #include "ReportExport.h"
 #include "ReportLayouts.h"
@@ -194,6 +195,7 @@ private:
 // creditors with payments and cheques, and texts that look like formulas.
 void TestExports::initTestCase()
 {
+    UseMessageBoxes();
     m_book = std::make_unique<OpenBook>();
     OpenBook &b = *m_book;
     const int sales = b.addAccount(QStringLiteral("Sales"), 0);

@@ -2,6 +2,7 @@
 #include "Globals.h"
 #include "Ledger.h"
 #include "LedgerExport.h"
+#include "MessageBoxes.h"
 #include "ModalDriver.h"
 
 #include <QDateEdit>
@@ -79,6 +80,7 @@ class TestLedger : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { UseMessageBoxes(); }
     void demoBookAgreesWithHledger();
     void randomBookAgreesWithHledger();
     void accountNamesTheToolsWouldMisreadAreMadeSafe();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageBoxes.h"
 #include "Messages.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ QStringList ComboTexts(const QComboBox *combo);
     {                                              \
         InitTestEnvironment();                     \
         QApplication app(argc, argv);              \
+        UseMessageBoxes();                         \
         QLocale::setDefault(QLocale::c());         \
         TestObject tc;                             \
         QTEST_SET_MAIN_SOURCE_PATH                 \

@@ -6,6 +6,7 @@
 #include "Accounting.h"
 #include "WindowForms.h"
 #include "Globals.h"
+#include "MessageBoxes.h"
 #include "Messages.h"
 #include "RunWithDemoDB.h"
 #include "SingleInstance.h"
@@ -113,6 +114,7 @@ int RunApplication(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorbel"));
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
+    UseMessageBoxes();
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &CloseOnTermination);

@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "ReportDialogs.h"
 #include "ReportLayouts.h"
+#include "ReportPreview.h"
 #include "ReportQueries.h"
 #include "Selectors.h"
 

@@ -284,3 +284,15 @@ void TReportPreview::btnExportCsvClick()
 {
     ExportWithDialog(this, m_report.title(), TExportFormat::Csv, [this] { return ReportExportTable(m_report); });
 }
+
+bool ShowReport(TReport &report, QWidget *parent)
+{
+    QString error;
+    if (!report.prepare(error)) {
+        ShowError(ReportErrorText(error));
+        return false;
+    }
+    TReportPreview preview(report, parent);
+    preview.exec();
+    return true;
+}

@@ -57,3 +57,8 @@ private:
     QScrollArea *m_scroll;
     TReportPageView *m_view;
 };
+
+// Prepares the report and shows it in the modal preview. A failure while
+// preparing shows an error message listing the error and no preview.
+// Returns true when the preview was shown.
+bool ShowReport(TReport &report, QWidget *parent);

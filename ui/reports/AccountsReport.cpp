@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "Messages.h"
 #include "ReportLayouts.h"
+#include "ReportPreview.h"
 #include "ReportQueries.h"
 
 #include <QCheckBox>
