@@ -1,10 +1,10 @@
 #include "AccountsManager.h"
 
+#include "DbErrorGuard.h"
 #include "Formats.h"
 #include "AppData.h"
 #include "GridColumns.h"
 #include "GridExport.h"
-#include "Messages.h"
 #include "NewAccount.h"
 
 #include <QApplication>
@@ -199,7 +199,7 @@ void TfrmAccountsManager::LoadAccounts()
         AccManagerModel->setRows(q->takeRows());
     } catch (const DbError &e) {
         AccManagerModel->clear();
-        ShowError(e.text());
+        ShowDbFailure(e);
     }
     btnShowHide->setEnabled(false);
     btnActDeAct->setEnabled(false);
@@ -249,17 +249,15 @@ void TfrmAccountsManager::UpdateButtons()
 
 void TfrmAccountsManager::WriteFlags(int flags)
 {
-    try {
+    const bool written = GuardDb([&] {
         auto q = AppData->CreateQuery();
         q->setSql(QStringLiteral("Update accounts set flags = :Flags where acc_id = :AccID"));
         q->bind(QStringLiteral("Flags"), flags);
         q->bind(QStringLiteral("AccID"), SelectedAccID);
         q->exec();
-    } catch (const DbError &e) {
-        ShowError(e.text());
-        return;
-    }
-    LoadAccounts();
+    });
+    if (written)
+        LoadAccounts();
 }
 
 void TfrmAccountsManager::btnShowHideClick()

@@ -264,8 +264,3 @@ void SetPickerDate(QDateEdit *picker, TDateTime value)
 {
     picker->setDate(DateOf(value));
 }
-
-void ShowDbFailure(const DbError &error)
-{
-    ShowError(error.text());
-}

@@ -70,16 +70,3 @@ TDateTime DateColumn(const Query &query, const QString &column);
 
 TDateTime PickerDate(const QDateEdit *picker);
 void SetPickerDate(QDateEdit *picker, TDateTime value);
-
-// Runs a handler body; a database failure is shown as an error box, the way
-// the program reports unexpected failures.
-void ShowDbFailure(const DbError &error);
-template <typename F>
-void GuardDb(F &&body)
-{
-    try {
-        body();
-    } catch (const DbError &e) {
-        ShowDbFailure(e);
-    }
-}

@@ -2,6 +2,7 @@
 
 #include "Accounting.h"
 #include "ColumnLengths.h"
+#include "DbErrorGuard.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
 #include "Helpers.h"

@@ -4,6 +4,7 @@
 #include "ColumnLengths.h"
 #include "AppData.h"
 #include "DayTotals.h"
+#include "DbErrorGuard.h"
 #include "Events.h"
 #include "Globals.h"
 #include "Helpers.h"
@@ -199,11 +200,7 @@ void TfrmCategories::showEvent(QShowEvent *event)
 
 void TfrmCategories::FormShow()
 {
-    try {
-        LoadCategories();
-    } catch (const DbError &error) {
-        ShowError(error.text());
-    }
+    GuardDb([&] { LoadCategories(); });
 }
 
 void TfrmCategories::LoadCategories()
@@ -312,14 +309,12 @@ void TfrmCategories::btnAddCategoryClick()
     }
     ShowInfo(QStringLiteral("New Category Added."));
     announceChange();
-    try {
+    GuardDb([&] {
         // The transactions view shows every category, the new one included.
         writeAllIds(QStringLiteral("select CATEGORY_ID from CATEGORIES"), QStringLiteral("CATEGORY_ID"),
                     QStringLiteral("TransSmrySelectedCat"));
         reloadAfterChange(selectedId);
-    } catch (const DbError &error) {
-        ShowError(error.text());
-    }
+    });
 }
 
 void TfrmCategories::btnBrowseClick()
@@ -361,13 +356,11 @@ void TfrmCategories::btnAddCategoryTypeClick()
     const QTreeWidgetItem *node = selectedNode();
     const int selectedId = node ? node->data(0, CategoryIdRole).toInt() : -1;
     announceChange();
-    try {
+    GuardDb([&] {
         writeAllIds(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"),
                     QStringLiteral("CATEGORY_TYPE_ID"), QStringLiteral("TransSmrySelectedCatTypes"));
         reloadAfterChange(selectedId);
-    } catch (const DbError &error) {
-        ShowError(error.text());
-    }
+    });
 }
 
 void TfrmCategories::coCategoryTypesSelect(int index)
@@ -387,15 +380,11 @@ void TfrmCategories::coCategoryTypesSelect(int index)
     } catch (const DbError &error) {
         // The list goes back to the type the category still has.
         treeCategoriesSelectionChanged();
-        ShowError(error.text());
+        ShowDbFailure(error);
         return;
     }
     announceChange();
-    try {
-        reloadAfterChange(categoryId);
-    } catch (const DbError &error) {
-        ShowError(error.text());
-    }
+    GuardDb([&] { reloadAfterChange(categoryId); });
 }
 
 void TfrmCategories::btnDelCategoryClick()
@@ -416,21 +405,16 @@ void TfrmCategories::btnDelCategoryClick()
         ShowError(QStringLiteral("Cannot delete Categories. Please add a category named \"Uncategorized\"."));
         return;
     }
-    try {
+    const bool deleted = GuardDb([&] {
         Transaction transaction(AppData->SQLConnection);
         DeleteCategories(categoryId);
         transaction.commit();
-    } catch (const DbError &error) {
-        ShowError(error.text());
+    });
+    if (!deleted)
         return;
-    }
     ShowInfo(QStringLiteral("Categories are Deleted."));
     announceChange();
-    try {
-        LoadCategories();
-    } catch (const DbError &error) {
-        ShowError(error.text());
-    }
+    GuardDb([&] { LoadCategories(); });
 }
 
 namespace {

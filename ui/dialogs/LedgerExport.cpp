@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "DateEdit.h"
+#include "DbErrorGuard.h"
 #include "GridExport.h"
 #include "Ledger.h"
 #include "Messages.h"
@@ -81,11 +82,7 @@ void TfrmLedgerExport::showEvent(QShowEvent *event)
 void TfrmLedgerExport::btnWholeBookClick()
 {
     TLedgerPeriod book{QDate::currentDate(), QDate::currentDate()};
-    try {
-        book = LedgerBookPeriod(AppData->SQLConnection);
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
+    GuardDb([&] { book = LedgerBookPeriod(AppData->SQLConnection); });
     dateFrom->setDate(book.from);
     dateTo->setDate(book.to);
 }

@@ -1,5 +1,6 @@
 #include "NewTransaction.h"
 
+#include "DbErrorGuard.h"
 #include "Formats.h"
 #include "DateEdit.h"
 #include "Accounting.h"
@@ -230,7 +231,7 @@ void TfrmNewTransaction::FormShow()
     dateVATPayForFrom->setDate(today);
     dateVATPayForTo->setDate(today.addDays(30));
 
-    try {
+    GuardDb([&] {
         CategoryIcons.load();
         FillCategoryTree(treeCategories, CategoryIcons);
         fillTaxAccounts();
@@ -257,9 +258,7 @@ void TfrmNewTransaction::FormShow()
         coAcc1Change();
         selectRemembered(coAcc2, SettingsFile->readInteger(Section, QStringLiteral("acc2ItmIndex"), -1));
         selectRemembered(coVATAcc, SettingsFile->readInteger(Section, QStringLiteral("VATAccItmIndex"), 0));
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
+    });
     edInvNumber->setText(SettingsFile->readString(Section, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice_001")));
 }
 
@@ -381,11 +380,7 @@ void TfrmNewTransaction::btnAccountsManagerClick()
 
 void TfrmNewTransaction::CoTranTypeChange()
 {
-    try {
-        applyTransactionType();
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
+    GuardDb([&] { applyTransactionType(); });
 }
 
 void TfrmNewTransaction::applyTransactionType()

@@ -1,8 +1,8 @@
 #include "Selectors.h"
 
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "Globals.h"
-#include "Messages.h"
 #include "SettingsFile.h"
 
 #include <QHBoxLayout>
@@ -92,7 +92,7 @@ void TfrmSelectorBase::FormShow()
         loadRows();
     } catch (const DbError &error) {
         listControl->clear();
-        ShowError(error.text());
+        ShowDbFailure(error);
     }
     listControl->setSelectionMode(fMultiSelect ? QAbstractItemView::MultiSelection
                                                : QAbstractItemView::SingleSelection);

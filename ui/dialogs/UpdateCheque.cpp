@@ -3,6 +3,7 @@
 #include "Accounting.h"
 #include "ColumnLengths.h"
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
 #include "Messages.h"

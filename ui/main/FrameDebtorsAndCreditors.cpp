@@ -1,5 +1,6 @@
 #include "FrameDebtorsAndCreditors.h"
 
+#include "DbErrorGuard.h"
 #include "Formats.h"
 #include "AppData.h"
 #include "DebCreCommon.h"
@@ -478,7 +479,7 @@ void TframeDebtorsAndCreditors::mainGridDBTableViewFocusedRecordChanged()
 
 void TframeDebtorsAndCreditors::loadDetails(int debCreId)
 {
-    try {
+    GuardDb([&] {
         Query &trans = query(m_transQuery);
         trans.setSql(QStringLiteral(
             "select J.INVOICE_NO, P.AMOUNT, J.JOURNAL_DATE "
@@ -499,9 +500,7 @@ void TframeDebtorsAndCreditors::loadDetails(int debCreId)
         chq.bind(QStringLiteral("DebCreID"), debCreId);
         chq.open();
         m_chqModel->load(chq);
-    } catch (const DbError &e) {
-        ShowDbFailure(e);
-    }
+    });
 }
 
 void TframeDebtorsAndCreditors::LaNewerClick()

@@ -2,6 +2,7 @@
 
 #include "DateEdit.h"
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "Events.h"
 #include "Globals.h"
 #include "GridColumns.h"
@@ -266,7 +267,7 @@ void TframeTransSmry::OnAccountingDataChanged()
     // The pages move with the books: their starts are found again.
     m_pageStarts.clear();
     if (TransSmryFiltersLoaded)
-        WidgetsRunGuarded([this] { readBalances(); });
+        GuardDb([this] { readBalances(); });
     LoadTransSmryGrid();
 }
 
@@ -342,7 +343,7 @@ void TframeTransSmry::loadFilters()
 
 void TframeTransSmry::LoadTransSmryGrid()
 {
-    WidgetsRunGuarded([this] {
+    GuardDb([this] {
         TransSmryGridLoading = true;
         try {
             if (!TransSmryFiltersLoaded)
@@ -650,7 +651,7 @@ void TframeTransSmry::tbTransSmryBtnShowAllClick()
 {
     if (TransSmryGridLoading)
         return;
-    WidgetsRunGuarded([this] { tbTransSmryFilterBar->readAll(); });
+    GuardDb([this] { tbTransSmryFilterBar->readAll(); });
     TransSmrySelCatList = textsOf(tbTransSmryFilterBar->allCategories());
     TransSmrySelCatTypeList = textsOf(tbTransSmryFilterBar->allCategoryTypes());
     SettingsFile->writeIdList(kSection, QStringLiteral("TransSmrySelectedCat"), tbTransSmryFilterBar->allCategories());
@@ -745,7 +746,7 @@ bool TframeTransSmry::entrySelected(const QString &noSelection) const
 void TframeTransSmry::runCorrection(const QString &done, const QString &refused, const std::function<bool()> &work)
 {
     enum class Outcome { Failed, Refused, Done } outcome = Outcome::Failed;
-    WidgetsRunGuarded([&] {
+    GuardDb([&] {
         Transaction t(AppData->SQLConnection);
         if (!work()) {
             outcome = Outcome::Refused;

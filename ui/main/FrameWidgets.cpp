@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "DashboardChart.h"
 #include "DashboardPanels.h"
+#include "DbErrorGuard.h"
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridExport.h"
@@ -448,7 +449,7 @@ QString TframeWidgets::Statement(WidgetQuery which)
 
 void TframeWidgets::RefreshWigDataSets()
 {
-    WidgetsRunGuarded([this] {
+    GuardDb([this] {
         AccBalanceData->clear();
         if (shown(wigAccBalance))
             loadGrid(WidgetQuery::AccBalance, AccBalanceData);
@@ -482,7 +483,7 @@ void TframeWidgets::loadGrid(WidgetQuery which, WidgetsGridModel *model)
 
 void TframeWidgets::loadPage(WidgetQuery which, int block, WidgetsGridModel *model, QWidget *on)
 {
-    WidgetsRunGuarded([&] {
+    GuardDb([&] {
         auto q = AppData->CreateQuery();
         q->setSql(Statement(which));
         q->bind(QStringLiteral("RowCount"), kPageRows);
@@ -557,7 +558,7 @@ void TframeWidgets::wigTransSmryLoadChart()
     if (!DatePresetPeriod(wigTransSmryCoDRange->currentIndex(), from, to))
         from = to = QDate::currentDate();
     std::optional<AccountTotals> totals;
-    WidgetsRunGuarded([&] { totals = readAccountTotals(wigTransSmryCoTrType->currentIndex() == 1, from, to); });
+    GuardDb([&] { totals = readAccountTotals(wigTransSmryCoTrType->currentIndex() == 1, from, to); });
     if (!totals) {
         emptyChart();
         return;

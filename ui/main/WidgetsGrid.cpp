@@ -1,7 +1,6 @@
 #include "WidgetsGrid.h"
 
 #include "Formats.h"
-#include "Messages.h"
 
 #include <QDate>
 #include <QHeaderView>
@@ -244,13 +243,4 @@ bool WidgetsPageBack(int &page, int first, QWidget *back, QWidget *on)
     --page;
     on->setEnabled(true);
     return true;
-}
-
-void WidgetsRunGuarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
 }

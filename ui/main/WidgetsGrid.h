@@ -104,8 +104,3 @@ QPushButton *WidgetsLinkButton(const QString &text, const QString &name, QWidget
 void WidgetsPageOn(int &page, QWidget *back);
 // One page back, opening the way on; false, with nothing changed, on the first page.
 bool WidgetsPageBack(int &page, int first, QWidget *back, QWidget *on);
-
-// Runs a handler's work; a database failure is shown as an error box
-// instead of escaping into the event loop. Any open transaction has rolled
-// back by then.
-void WidgetsRunGuarded(const std::function<void()> &work);

@@ -1,8 +1,8 @@
 #include "IncExpReport.h"
 
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "Globals.h"
-#include "Messages.h"
 #include "ReportDialogs.h"
 #include "ReportLayouts.h"
 #include "ReportPreview.h"
@@ -177,14 +177,12 @@ void TfrmIncExpReport::fillAccounts(QTreeWidget *tree, int accountType)
 
 void TfrmIncExpReport::FormShow()
 {
-    try {
+    GuardDb([&] {
         fillAccounts(treeIncAccounts, IncomeAccount);
         fillAccounts(treeExpAccounts, ExpenseAccount);
         CategoryIcons.load();
         FillCategoryTree(treeCategories, CategoryIcons);
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
+    });
     treeCategories->expandAll();
     for (QTreeWidget *tree : {treeCategories, treeIncAccounts, treeExpAccounts})
         for (QTreeWidgetItemIterator it(tree); *it; ++it)

@@ -2,7 +2,7 @@
 
 #include "DateEdit.h"
 #include "AppData.h"
-#include "Messages.h"
+#include "DbErrorGuard.h"
 #include "ReportQueries.h"
 
 #include <QComboBox>
@@ -16,11 +16,7 @@ QDateEdit *ReportDatePicker(const char *name, QWidget *parent)
 void FillUserChoice(QComboBox *combo)
 {
     combo->addItem(AllUsersItem);
-    try {
-        combo->addItems(UserNames(AppData->SQLConnection));
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
+    GuardDb([&] { combo->addItems(UserNames(AppData->SQLConnection)); });
     combo->setCurrentIndex(0);
 }
 

@@ -1,6 +1,7 @@
 #include "TransSmryReport.h"
 
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Messages.h"
@@ -119,13 +120,11 @@ void TfrmTransSmryReport::FormShow()
         coDatePresets->setCurrentIndex(PresetToday);
     }
     coDatePresetsChange();
-    try {
+    GuardDb([&] {
         Categories = AllCategoryIds(AppData->SQLConnection);
         Category_Types = AllCategoryTypeIds(AppData->SQLConnection);
         SelAccounts = ShownAccountIds(AppData->SQLConnection);
-    } catch (const DbError &e) {
-        ShowError(e.text());
-    }
+    });
 }
 
 void TfrmTransSmryReport::coDatePresetsChange()

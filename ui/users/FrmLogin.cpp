@@ -1,6 +1,7 @@
 #include "FrmLogin.h"
 
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "Deployment.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -177,7 +178,7 @@ bool TfrmLogin::Authenticate()
     } catch (const DbError &error) {
         UserList.clear();
         cbUserName->clear();
-        ShowError(error.text());
+        ShowDbFailure(error);
         return Authenticated;
     }
 

@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "ColumnLengths.h"
+#include "DbErrorGuard.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "Passwords.h"
@@ -287,15 +288,13 @@ void TfrmPreferences::fillUserNames()
         setWindowTitle(QStringLiteral("Preferences - Limited Settings - You are not an Admin User"));
         return;
     }
-    try {
+    GuardDb([&] {
         const std::unique_ptr<Query> query = AppData->CreateQuery();
         query->setSql(QStringLiteral("select USERNAME from MULTIUSER order by USERNAME"));
         query->open();
         for (query->first(); !query->eof(); query->next())
             cbUserName->addItem(query->text(QStringLiteral("USERNAME")));
-    } catch (const DbError &error) {
-        ShowError(error.text());
-    }
+    });
     cbUserName->setCurrentIndex(cbUserName->count() > 0 ? 0 : -1);
 }
 

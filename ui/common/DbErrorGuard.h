@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class DbError;
+
+// How a window answers a database failure in one of its handlers: the user
+// sees the database's text in an error box, as for any unexpected failure,
+// and the log keeps it. Any open transaction has rolled back by then.
+
+// For a failure the caller caught itself, e.g. to put its controls back first.
+void ShowDbFailure(const DbError &error);
+
+// Runs a handler's work; a DbError is shown as above instead of escaping
+// into the event loop. Whether the work went through.
+bool GuardDb(const std::function<void()> &work);
