@@ -3,17 +3,13 @@
 #include "Db.h"
 #include "Deployment.h"
 #include "Globals.h"
+#include "Platform.h"
 #include "SafeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -33,20 +29,12 @@ QString placeOf(const QString &path)
     return QDir::cleanPath(folder + u'/' + info.fileName());
 }
 
-bool renameOver(const QString &from, const QString &to, QString &detail)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    detail = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
-
 // The replaced book is kept by a second name for the same file when the
 // file system allows it, else by a checked copy.
 bool keepBook(const QString &bookPath, const QString &kept, QString &detail)
 {
     QFile::remove(kept);
-    if (::link(QFile::encodeName(bookPath).constData(), QFile::encodeName(kept).constData()) == 0)
+    if (HardLinkFile(bookPath, kept))
         return true;
     return CopyWholeFile(bookPath, kept, &detail);
 }
@@ -149,7 +137,7 @@ StageOutcome StageRestore(const QString &source, const QString &bookPath, QStrin
         QFile::remove(checking);
         return StageOutcome::NotABook;
     }
-    if (!renameOver(checking, RestoreFileFor(bookPath), detail)) {
+    if (!ReplaceFile(checking, RestoreFileFor(bookPath), &detail)) {
         QFile::remove(checking);
         return StageOutcome::CopyFailed;
     }
@@ -168,7 +156,7 @@ SwapOutcome FinishStagedRestore(const QString &bookPath, QString &detail)
         return SwapOutcome::Failed;
     // One rename puts the restored book in place: there is never a moment
     // without a book, and the staged file is gone with it.
-    if (!renameOver(staged, bookPath, detail)) {
+    if (!ReplaceFile(staged, bookPath, &detail)) {
         QFile::remove(kept);
         return SwapOutcome::Failed;
     }
@@ -185,7 +173,7 @@ bool SettleRestoredBook(const QString &bookPath, bool opened)
         return false;
     }
     QString detail;
-    if (QFile::exists(bookPath) && !renameOver(bookPath, failedRestoreFor(bookPath), detail))
+    if (QFile::exists(bookPath) && !ReplaceFile(bookPath, failedRestoreFor(bookPath), &detail))
         return false;
-    return renameOver(kept, bookPath, detail);
+    return ReplaceFile(kept, bookPath, &detail);
 }

@@ -1,18 +1,15 @@
 #include "Db.h"
 
-#include "SafeFiles.h"
+#include "Platform.h"
 
 #include <firebird/Interface.h>
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTime>
 
 #include <cstring>
-#include <unistd.h>
 
 using namespace Firebird;
 
@@ -108,46 +105,6 @@ int RowSet::columnIndex(const QString &name) const
         if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
-}
-
-namespace {
-
-// A folder for the engine's lock files that this user can write, made when
-// missing; empty text when it cannot be.
-QString usableLockFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return {};
-    const QFileInfo info(folder);
-    return info.isDir() && info.isWritable() ? folder : QString();
-}
-
-} // namespace
-
-QString FirebirdLockFolderFor(const QString &cacheFolder, const QString &tempFolder)
-{
-    QString folder;
-    if (!cacheFolder.isEmpty())
-        folder = usableLockFolder(cacheFolder + QStringLiteral("/quorbel/firebird-lock"));
-    if (folder.isEmpty()) {
-        // A shared temporary folder: a folder of this user's own, which no
-        // one else may have made for them.
-        const QString own = tempFolder + QStringLiteral("/quorbel-%1").arg(::geteuid());
-        QDir().mkpath(own);
-        if (FolderIsPrivate(own))
-            folder = usableLockFolder(own + QStringLiteral("/firebird-lock"));
-    }
-    return folder;
-}
-
-void EnsureFirebirdLockFolder()
-{
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        return;
-    const QString folder = FirebirdLockFolderFor(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QDir::tempPath());
-    if (!folder.isEmpty())
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 
 // ---------------------------------------------------------------- connection

@@ -145,10 +145,3 @@ private:
     bool m_open = false;
     int m_affected = 0;
 };
-
-// Points the embedded engine's lock files at a per-user folder when the
-// environment does not choose one: the cache folder when it can be made and
-// written, else a private folder in the temporary folder.
-void EnsureFirebirdLockFolder();
-// The folder it chooses; empty text when none can be used.
-QString FirebirdLockFolderFor(const QString &cacheFolder, const QString &tempFolder);

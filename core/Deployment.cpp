@@ -1,5 +1,7 @@
 #include "Deployment.h"
 
+#include "Platform.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -31,7 +33,7 @@ bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &setti
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    MakeOwnerOnly(path);
     const QByteArray text = "[Deployment]\nDatabasePassword=" + settings.DatabasePassword.toUtf8() +
                             "\nDefaultUserPassword=" + settings.DefaultUserPassword.toUtf8() + "\n";
     return file.write(text) == text.size() && file.flush();

@@ -5,12 +5,10 @@
 #include "Db.h"
 #include "Events.h"
 #include "Globals.h"
+#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QStandardPaths>
@@ -88,55 +86,9 @@ bool DatePresetPeriod(int preset, QDate &from, QDate &to)
     return true;
 }
 
-namespace {
-
-// Writes a launcher unless one is there; true when it wrote one.
-bool writeLauncher(const QString &path, const QString &text)
-{
-    if (QFile::exists(path) || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile link(path);
-    if (!link.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (link.write(bytes) != bytes.size() || !link.flush()) {
-        link.remove();
-        return false;
-    }
-    link.setPermissions(link.permissions() | QFileDevice::ExeOwner);
-    return true;
-}
-
-} // namespace
-
 bool CreateDesktopShortcut(const QString &executablePath)
 {
-    const QString desktop = GetSpecialFolderPath(CSIDL_DESKTOP);
-    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (desktop.isEmpty() && applications.isEmpty())
-        return false;
-
-    // The icon goes where the desktop's icon theme looks for a user's own.
-    const QString icon = data + QStringLiteral("/icons/hicolor/256x256/apps/quorbel.png");
-    if (!data.isEmpty() && !QFile::exists(icon) && QDir().mkpath(QFileInfo(icon).absolutePath()))
-        AppIconImage(256).save(icon, "PNG");
-
-    const QFileInfo exe(executablePath);
-    auto quoted = [](QString s) {
-        s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        return QStringLiteral("\"%1\"").arg(s);
-    };
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quorbel\nComment=Quorbel\n"
-                                        "Exec=%1\nPath=%2\nIcon=%3\nTerminal=false\nCategories=Office;Finance;\n")
-                             .arg(quoted(exe.absoluteFilePath()), exe.absolutePath(),
-                                  QFile::exists(icon) ? icon : QStringLiteral("quorbel"));
-    bool made = false;
-    if (!desktop.isEmpty())
-        made = writeLauncher(desktop + exe.fileName() + QStringLiteral(".desktop"), text) || made;
-    if (!applications.isEmpty())
-        made = writeLauncher(applications + u'/' + exe.fileName() + QStringLiteral(".desktop"), text) || made;
-    return made;
+    return CreateDesktopLauncher(executablePath, AppIconImage(256));
 }
 
 namespace {

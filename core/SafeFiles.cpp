@@ -1,14 +1,12 @@
 #include "SafeFiles.h"
 
+#include "Platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,9 +28,11 @@ bool writeChecked(const QString &path, qint64 expected, Writer &&write, QString 
     }
     // QSaveFile::commit() does not check the last flush nor the sync, where
     // a full disk shows; both are checked here before the rename.
-    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0 || file.size() != expected) {
-        setError(error, file.error() != QFileDevice::NoError ? file.errorString()
-                                                              : QString::fromLocal8Bit(std::strerror(errno)));
+    QString reason;
+    if (!write(file) || !file.flush() || !SyncFileToDisk(file, &reason) || file.size() != expected) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("Not all of it reached the disk.");
+        setError(error, file.error() != QFileDevice::NoError ? file.errorString() : reason);
         file.cancelWriting();
         return false;
     }
@@ -83,12 +83,4 @@ bool SameFile(const QString &a, const QString &b)
     std::error_code ec;
     return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), ec)
            && !ec;
-}
-
-bool FolderIsPrivate(const QString &folder)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -13,7 +13,3 @@ bool CopyWholeFile(const QString &source, const QString &target, QString *error 
 
 // True when both paths name one existing file, also through links.
 bool SameFile(const QString &a, const QString &b);
-
-// True when the folder exists, belongs to this user and no one else may
-// write into it: only there may the program start a file it wrote.
-bool FolderIsPrivate(const QString &folder);

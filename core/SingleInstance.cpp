@@ -1,11 +1,12 @@
 #include "SingleInstance.h"
 
+#include "Platform.h"
+
 #include <QDir>
-#include <QStandardPaths>
 
 InstanceLock TakeSingleInstanceLock(std::unique_ptr<QLockFile> &lock, QString &error)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = PrivateRuntimeFolder();
     if (folder.isEmpty())
         folder = QDir::tempPath();
     QDir().mkpath(folder);

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <memory>
+
+class TerminationHandlers;
 
 // SIGTERM (logout, shutdown) and SIGINT arrive as a Qt signal on the
 // user-interface thread, so the program closes its books itself. The
@@ -23,8 +25,6 @@ signals:
     void terminationRequested(int signal);
 
 private:
-    void readSignal();
-
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<TerminationHandlers> m_handlers;
     int m_received = 0;
 };

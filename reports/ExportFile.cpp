@@ -1,36 +1,10 @@
 #include "ExportFile.h"
 
 #include "BookCopies.h"
+#include "Platform.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// The permissions a new file gets from the user's umask; an existing
-// target keeps its own.
-mode_t permissionsFor(const QString &target)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
 
 QString ExportFileError(const QString &target, const QString &reason)
 {
@@ -92,15 +66,18 @@ bool TExportFile::commit(QString &error)
         error = ExportFileError(m_target, m_file->errorString());
         return false;
     }
+    // An existing target keeps its permissions; a new one gets those of
+    // any new file, not the temporary file's owner-only ones.
     QFile onDisk(m_temporary);
-    if (!onDisk.open(QIODevice::ReadWrite) || ::fsync(onDisk.handle()) != 0
-        || ::fchmod(onDisk.handle(), permissionsFor(m_target)) != 0) {
-        error = ExportFileError(m_target, onDisk.error() != QFileDevice::NoError ? onDisk.errorString() : systemError());
+    QString reason;
+    if (!onDisk.open(QIODevice::ReadWrite) || !SyncFileToDisk(onDisk, &reason)
+        || !SetPermissionsToReplace(onDisk, m_target, &reason)) {
+        error = ExportFileError(m_target, onDisk.error() != QFileDevice::NoError ? onDisk.errorString() : reason);
         return false;
     }
     onDisk.close();
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        error = ExportFileError(m_target, systemError());
+    if (!ReplaceFile(m_temporary, m_target, &reason)) {
+        error = ExportFileError(m_target, reason);
         return false;
     }
     m_committed = true;

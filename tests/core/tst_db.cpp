@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "Db.h"
 #include "Globals.h"
+#include "Platform.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>

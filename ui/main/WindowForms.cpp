@@ -14,6 +14,7 @@
 #include "NewCheque.h"
 #include "NewDebCre.h"
 #include "NewTransaction.h"
+#include "Platform.h"
 #include "Selectors.h"
 #include "SafeFiles.h"
 #include "Splash.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QStandardPaths>
 
 TfrmLogin *frmLogin = nullptr;
 TfrmPreferences *frmPreferences = nullptr;
@@ -136,7 +136,7 @@ bool writeMaintenanceToolTo(const QString &path)
     QFile resource(QStringLiteral(":/RCMaintainFile"));
     if (!resource.open(QIODevice::ReadOnly) || !WriteWholeFile(path, resource.readAll()))
         return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return MakeOwnerOnlyProgram(path);
 }
 
 } // namespace
@@ -154,8 +154,8 @@ void StartMaintenanceTool()
     // someone else.
     QString path = MaintenanceToolPath();
     if (!FolderIsPrivate(QFileInfo(path).absolutePath())) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (runtime.isEmpty() || !FolderIsPrivate(runtime))
+        const QString runtime = PrivateRuntimeFolder();
+        if (runtime.isEmpty())
             return;
         path = runtime + u'/' + MaintenanceToolFileName;
     }
