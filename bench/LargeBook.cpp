@@ -605,89 +605,11 @@ private:
     }
 };
 
-bool near(double a, double b)
-{
-    return std::fabs(a - b) <= 0.01 + 1e-9 * std::fabs(b);
-}
-
 } // namespace
 
 Summary Make(const Options &options)
 {
     return Maker(options).run();
-}
-
-QStringList Check(DbConnection &db)
-{
-    QStringList problems;
-    Query q(db);
-    q.setSql(QStringLiteral("select count(*) as N from (select P.JOURNAL_ID, count(*) as C, sum(P.AMOUNT) as S, "
-                            "min(P.AMOUNT) as LO, max(P.AMOUNT) as HI from POSTINGS P group by P.JOURNAL_ID) X "
-                            "where X.C <> 2 or X.S <> 0 or X.LO >= 0 or X.HI <= 0"));
-    q.open();
-    if (const int bad = q.value(QStringLiteral("N")).toInt())
-        problems << QStringLiteral("%1 entries without two opposite postings of one size").arg(bad);
-    q.setSql(QStringLiteral("select count(*) as N from JOURNAL J "
-                            "where not exists (select 1 from POSTINGS P where P.JOURNAL_ID = J.JOURNAL_ID)"));
-    q.open();
-    if (const int bad = q.value(QStringLiteral("N")).toInt())
-        problems << QStringLiteral("%1 entries without postings").arg(bad);
-
-    // Income accounts move against their postings, tax accounts by the
-    // shares booked on them less the tax paid, every other account with them.
-    q.setSql(QStringLiteral(
-        "select A.ACC_ID, trim(A.ACC_NAME) as ACC_NAME, A.ACC_TYPE, A.ACC_BALANCE, "
-        "coalesce((select sum(P.AMOUNT) from POSTINGS P where P.ACC_ID = A.ACC_ID), 0) as POSTED, "
-        "coalesce((select sum(case when J.TRANSACTION_TYPE = 0 then P.AMOUNT else -P.AMOUNT end) "
-        "from JOURNAL J join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID and P.AMOUNT > 0 "
-        "where J.VAT_ACC_ID = A.ACC_ID), 0) "
-        "* coalesce((select max(V.VAT) from VAT_DATA V where V.ACC_ID = A.ACC_ID), 0) / 100 as SHARES "
-        "from ACCOUNTS A"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        const int type = q.value(QStringLiteral("ACC_TYPE")).toInt();
-        const double posted = q.value(QStringLiteral("POSTED")).toDouble();
-        const double shares = q.value(QStringLiteral("SHARES")).toDouble();
-        const double expected = type == Income ? -posted : type == Tax ? shares - posted : posted;
-        const double balance = q.value(QStringLiteral("ACC_BALANCE")).toDouble();
-        if (!near(balance, expected))
-            problems << QStringLiteral("%1: balance %2, postings say %3")
-                            .arg(q.text(QStringLiteral("ACC_NAME")))
-                            .arg(balance, 0, 'f', 2)
-                            .arg(expected, 0, 'f', 2);
-    }
-
-    q.setSql(QStringLiteral(
-        "select trim(D.NAME) as NAME, D.AMOUNT, D.BALANCE, "
-        "coalesce((select sum(P.AMOUNT) from DEB_CRE_TRANSACTIONS T join POSTINGS P on P.JOURNAL_ID = T.JOURNAL_ID "
-        "and P.AMOUNT > 0 where T.DEB_CRE_ID = D.DEB_CRE_ID), 0) as PAID from DEBTORS_AND_CREDITORS D"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        const double balance = q.value(QStringLiteral("BALANCE")).toDouble();
-        const double expected = q.value(QStringLiteral("AMOUNT")).toDouble() - q.value(QStringLiteral("PAID")).toDouble();
-        if (!near(balance, expected) || balance < -0.005)
-            problems << QStringLiteral("%1: balance %2, amount less payments %3")
-                            .arg(q.text(QStringLiteral("NAME")))
-                            .arg(balance, 0, 'f', 2)
-                            .arg(expected, 0, 'f', 2);
-    }
-
-    // The stored day totals against the postings, in both directions.
-    q.setSql(QStringLiteral(
-        "select count(*) as N from (select P.ACC_ID, J.JOURNAL_DATE, sum(P.AMOUNT) as S, count(*) as C "
-        "from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID group by P.ACC_ID, J.JOURNAL_DATE) X "
-        "left join ACC_DAY_TOTALS T on T.ACC_ID = X.ACC_ID and T.TOTAL_DATE = X.JOURNAL_DATE "
-        "where T.ACC_ID is null or T.POSTING_COUNT <> X.C or abs(T.TOTAL - X.S) > 0.005"));
-    q.open();
-    if (const int bad = q.value(QStringLiteral("N")).toInt())
-        problems << QStringLiteral("%1 account days whose stored total differs from their postings").arg(bad);
-    q.setSql(QStringLiteral("select (select count(*) from ACC_DAY_TOTALS) - (select count(*) from (select distinct "
-                            "P.ACC_ID, J.JOURNAL_DATE from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID)) "
-                            "as N from RDB$DATABASE"));
-    q.open();
-    if (const int bad = q.value(QStringLiteral("N")).toInt())
-        problems << QStringLiteral("%1 stored day totals without postings").arg(bad);
-    return problems;
 }
 
 } // namespace LargeBook

@@ -2,11 +2,8 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-
-class DbConnection;
 
 // Large books for the timing programs: a program folder (Deployment.ini and
 // Database.FDB) holding a given number of journal entries spread over
@@ -39,12 +36,5 @@ struct Summary
 
 // Makes the book; throws DbError (or std::runtime_error) on failure.
 Summary Make(const Options &options);
-
-// Checks that the book keeps the engine's rules: two postings of equal size
-// and opposite sign per entry, every balance equal to what the engine would
-// have booked, debtor and creditor balances equal to the amount less the
-// payments, the stored day totals equal to the postings. Returns what is
-// wrong; empty when the book holds.
-QStringList Check(DbConnection &db);
 
 } // namespace LargeBook

@@ -1,6 +1,7 @@
 // Makes a large book for the timing programs.
 // Usage: quorbel-bench-book --entries N --folder DIR [--last-day yyyy-mm-dd] [--variant N] [--check]
 
+#include "BookInvariants.h"
 #include "Db.h"
 #include "Deployment.h"
 #include "Globals.h"
@@ -72,7 +73,9 @@ int main(int argc, char *argv[])
             DbConnection db;
             db.setDatabase(folder + RealDatabaseFileName);
             db.setPassword(ReadDeployment(folder).DatabasePassword);
-            const QStringList problems = LargeBook::Check(db);
+            BookInvariants::Options rules;
+            rules.noOverpaidDebts = true; // the maker pays no debt beyond what is left of it
+            const QStringList problems = BookInvariants::Check(db, rules);
             for (const QString &p : problems)
                 err << p << Qt::endl;
             if (!problems.isEmpty())

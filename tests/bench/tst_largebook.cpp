@@ -1,5 +1,6 @@
 #include "Accounting.h"
 #include "AppData.h"
+#include "BookInvariants.h"
 #include "Db.h"
 #include "Deployment.h"
 #include "Globals.h"
@@ -39,7 +40,10 @@ private slots:
         DbConnection db;
         db.setDatabase(folder + RealDatabaseFileName);
         db.setPassword(ReadDeployment(folder).DatabasePassword);
-        QCOMPARE(LargeBook::Check(db), QStringList());
+        // The maker pays no debt beyond what is left of it.
+        BookInvariants::Options rules;
+        rules.noOverpaidDebts = true;
+        QUORBEL_VERIFY_BOOK(db, rules);
         QCOMPARE(count(db, "select count(*) as N from JOURNAL"), 10000);
         QCOMPARE(count(db, "select count(*) as N from POSTINGS"), 20000);
         QCOMPARE(count(db, "select count(*) as N from ACCOUNTS"), s.accounts);
@@ -70,13 +74,13 @@ private slots:
             QVERIFY(engine.PostIncome(CashBookAccID, q.value("ACC_ID").toInt(), 1, 0, 0, 99.5,
                                       DateTimeFromQDate(QDate(2025, 7, 1)), "INV-X", false));
             QCOMPARE(engine.CurrJournalID, 10001);
-            QCOMPARE(LargeBook::Check(data.SQLConnection), QStringList());
+            QUORBEL_VERIFY_BOOK(data.SQLConnection, rules);
 
             // A balance out of step is found.
             q.setSql("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + 1 where ACC_ID = :Id");
             q.bind("Id", CashBookAccID);
             q.exec();
-            const QStringList problems = LargeBook::Check(data.SQLConnection);
+            QStringList problems = BookInvariants::Check(data.SQLConnection, rules);
             QCOMPARE(problems.size(), 1);
             QVERIFY2(problems.first().startsWith("Cash Book: balance"), qPrintable(problems.first()));
 
@@ -85,8 +89,10 @@ private slots:
             q.bind("Id", CashBookAccID);
             q.bind("Day", QDate(2025, 7, 1));
             q.exec();
-            QCOMPARE(LargeBook::Check(data.SQLConnection).value(1),
-                     QStringLiteral("1 account days whose stored total differs from their postings"));
+            problems = BookInvariants::Check(data.SQLConnection, rules);
+            QCOMPARE(problems.size(), 2);
+            QCOMPARE(problems.last(), QStringLiteral("Cash Book on 2025-07-01: stored day total 100.50 over 1 postings, "
+                                                     "the postings say 99.50 over 1"));
             Accounting = nullptr;
             AppData = nullptr;
         }

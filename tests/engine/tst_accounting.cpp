@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "BookInvariants.h"
 #include "Deployment.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ TDateTime at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0, int ms = 0
 struct Chart
 {
     int bank = 0, bank2 = 0, sales = 0, rent = 0, vat15 = 0;
+    BookInvariants::Options book; // the bank's opening balance
 
     explicit Chart(EngineBook &b)
     {
@@ -35,6 +37,7 @@ struct Chart
         sales = b.accountId("Sales");
         rent = b.accountId("Rent");
         vat15 = b.accountId("VAT 15");
+        book.openings = {{bank, 1000}};
         b.events.reset();
     }
 };
@@ -175,6 +178,7 @@ private slots:
             QCOMPARE(b.events.dataChanged, 0);
             QCOMPARE(b.events.statusText, 1);
         }
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, c.book);
     }
 
     void incomeAndExpenseWithAndWithoutTax_data()
@@ -222,6 +226,7 @@ private slots:
         QCOMPARE(b.balance(account), 100.0);
         QCOMPARE(b.balance(c.bank), bank0 + bankDelta);
         QCOMPARE(b.balance(c.vat15), taxDelta);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, c.book);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 1);
     }
@@ -268,6 +273,7 @@ private slots:
         QCOMPARE(e.CurrJournalID, incomeJournal);
         QVERIFY(e.PostInternalTransfer(c.bank, c.bank2, 1, 2, 1, Today(), ""));
         QCOMPARE(e.LastAccountingError.ErrorMessage, QStringLiteral("Enter a Valid Amount."));
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, c.book);
 
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 5);
@@ -288,6 +294,7 @@ private slots:
         QCOMPARE(b.scalar("select CATEGORY_ID from JOURNAL where JOURNAL_ID = :J", {{"J", e.CurrJournalID}}).toInt(),
                  80000);
         QCOMPARE(b.balance(70002), 5.0);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection);
         QVERIFY(e.AddCategory("Farther", 80000, 1));
         QCOMPARE(b.count("CATEGORIES", "PARENT_CATEGORY = 80000"), 1);
     }

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "BookInvariants.h"
 #include "Deployment.h"
 
 #include <limits>
@@ -124,6 +125,7 @@ private slots:
         QCOMPARE(b.count("DEB_CRE_TRANSACTIONS"), links0 + (link ? 1 : 0));
         if (link)
             QCOMPARE(b.count("DEB_CRE_TRANSACTIONS", "JOURNAL_ID = :J", {{"J", J}}), 1);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 1);
         QCOMPARE(b.events.statusText, 0);
@@ -145,6 +147,7 @@ private slots:
         QCOMPARE(b.balance(DebtorsAccID), -500.0);
         QCOMPARE(b.balance(CreditorsAccID), -500.0);
         QCOMPARE(b.balance(d.bank), 0.0);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection);
     }
 
     void debtorAndCreditorRules()
@@ -206,6 +209,7 @@ private slots:
         QCOMPARE(q.value("CATEGORY_ID").toInt(), 7);
         QCOMPARE(q.value("ACC_ID").toInt(), CashBookAccID);
         QCOMPARE(q.value("AMOUNT").toDouble(), 500.0);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 1);
     }
@@ -244,6 +248,7 @@ private slots:
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value("STATUS").toInt(), 1);
         QCOMPARE(q.text("REMARKS"), QStringLiteral("note"));
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 6);
     }
@@ -299,6 +304,7 @@ private slots:
         QCOMPARE(b.balance(d.bank), 200.0);
         QCOMPARE(b.scalar("select BALANCE from DEBTORS_AND_CREDITORS where NAME = 'Dora'").toDouble(), 300.0);
         QCOMPARE(b.scalar("select STATUS from CHEQUES where CHEQUE_ID = 'D-1'").toInt(), 2);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection);
     }
 
     // Amounts and balances that are not numbers are refused with the texts

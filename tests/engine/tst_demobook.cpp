@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "BookFiles.h"
+#include "BookInvariants.h"
 #include "DemoBook.h"
 
 #include <QCryptographicHash>
@@ -74,38 +75,16 @@ private slots:
         QVERIFY(b.count("(select distinct STATUS from CHEQUES) X") >= 4);
         QVERIFY(b.count("CHEQUES", "STATUS not in (2, 5)") >= 3);
 
-        // Balances agree with the postings.
-        QCOMPARE(b.count("(select JOURNAL_ID from POSTINGS group by JOURNAL_ID "
-                         "having count(*) <> 2 or abs(sum(AMOUNT)) > 0.000001) X"),
-                 0);
-        QHash<QString, double> opening;
+        // Balances agree with the postings, from the accounts' openings.
+        BookInvariants::Options book;
         for (const DemoBook::DemoAccount &a : DemoBook::Accounts())
-            opening[a.name] = a.openingBalance;
-        Query &q = b.run("select A.ACC_NAME, A.ACC_BALANCE, (select coalesce(sum(P.AMOUNT), 0) from POSTINGS P "
-                         "where P.ACC_ID = A.ACC_ID) as POSTED from ACCOUNTS A where A.ACC_TYPE in (2, 3)");
-        for (const auto &row : q.takeRows().rows)
-            QVERIFY2(qAbs(row[1].toDouble() - opening.value(row[0].toString()) - row[2].toDouble()) < 1e-6,
-                     qPrintable(row[0].toString()));
-        for (int debtor : {1, 0})
-            QVERIFY(qAbs(b.balance(debtor ? DebtorsAccID : CreditorsAccID)
-                         + b.scalar("select sum(BALANCE) from DEBTORS_AND_CREDITORS where IS_DEBTOR = :D",
-                                    {{"D", debtor}})
-                               .toDouble())
-                    < 1e-6);
+            book.openings[b.accountId(a.name)] = a.openingBalance;
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, book);
 
-        // A tax account owes its shares less what was paid.
-        Query &t = b.run("select A.ACC_ID, A.ACC_BALANCE, V.VAT from ACCOUNTS A join VAT_DATA V on V.ACC_ID = A.ACC_ID");
-        for (const auto &row : t.takeRows().rows) {
-            const QVariantMap tax{{"T", row[0]}};
-            const double base = b.scalar("select sum(iif(J.TRANSACTION_TYPE = 0, 1, -1) * P.AMOUNT) from JOURNAL J "
-                                         "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID and P.AMOUNT > 0 "
-                                         "where J.VAT_ACC_ID = :T",
-                                         tax)
-                                    .toDouble();
-            const double paid = b.scalar("select sum(AMOUNT) from POSTINGS where ACC_ID = :T", tax).toDouble();
-            QVERIFY(paid > 0);
-            QVERIFY(qAbs(row[1].toDouble() - (base * row[2].toDouble() / 100 - paid)) < 1e-6);
-        }
+        // Each tax account has had tax paid on it.
+        QCOMPARE(b.count("ACCOUNTS A", "A.ACC_TYPE = 4 and (select coalesce(sum(P.AMOUNT), 0) from POSTINGS P "
+                                       "where P.ACC_ID = A.ACC_ID) <= 0"),
+                 0);
     }
 
     void sameDayGivesTheSameBookAndFilesAreKept()

@@ -1,60 +1,19 @@
 #include "EngineFixture.h"
 
-#include <QRandomGenerator>
+#include "BookInvariants.h"
+#include "DayTotals.h"
 
-#include <cmath>
+#include <QRandomGenerator>
 
 namespace {
 
 TDateTime at(int y, int m, int d) { return DateTimeFromQDate(QDate(y, m, d)); }
-
-bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 } // namespace
 
 class TestEngineIntegrity : public QObject
 {
     Q_OBJECT
-
-    // Checks that hold for any book the engine writes from a fresh start.
-    static void checkInvariants(EngineBook &b, const QHash<int, double> &opening)
-    {
-        QCOMPARE(b.count("(select JOURNAL_ID from POSTINGS group by JOURNAL_ID "
-                         "having count(*) <> 2 or abs(sum(AMOUNT)) > 0.000001) X"),
-                 0);
-        QCOMPARE(b.count("JOURNAL J", "not exists (select 1 from POSTINGS P where P.JOURNAL_ID = J.JOURNAL_ID)"), 0);
-
-        Query &q = b.run("select A.ACC_ID, A.ACC_BALANCE, (select coalesce(sum(P.AMOUNT), 0) from POSTINGS P "
-                         "where P.ACC_ID = A.ACC_ID) as POSTED from ACCOUNTS A where A.ACC_TYPE in (2, 3)");
-        const RowSet accounts = q.takeRows();
-        QVERIFY(accounts.rows.size() >= 4);
-        for (const auto &row : accounts.rows) {
-            const int id = row[0].toInt();
-            QVERIFY2(near(row[1].toDouble(), opening.value(id) + row[2].toDouble()),
-                     qPrintable(QStringLiteral("account %1: %2 vs %3 + %4")
-                                    .arg(id)
-                                    .arg(row[1].toDouble())
-                                    .arg(opening.value(id))
-                                    .arg(row[2].toDouble())));
-        }
-
-        for (int debtor : {1, 0}) {
-            const double outstanding =
-                b.scalar("select coalesce(sum(BALANCE), 0) from DEBTORS_AND_CREDITORS where IS_DEBTOR = :D",
-                         {{"D", debtor}})
-                    .toDouble();
-            QVERIFY(near(b.balance(debtor ? DebtorsAccID : CreditorsAccID), -outstanding));
-        }
-
-        // What was paid off each debt is the sum of its linked payments.
-        Query &paid = b.run("select D.DEB_CRE_ID, D.AMOUNT - D.BALANCE as PAID, (select coalesce(sum(abs(P.AMOUNT)), 0) "
-                            "from DEB_CRE_TRANSACTIONS T join POSTINGS P on P.JOURNAL_ID = T.JOURNAL_ID "
-                            "where T.DEB_CRE_ID = D.DEB_CRE_ID and P.ACC_ID in (:Debtors, :Creditors)) as LINKED "
-                            "from DEBTORS_AND_CREDITORS D",
-                            {{"Debtors", DebtorsAccID}, {"Creditors", CreditorsAccID}});
-        for (const auto &row : paid.takeRows().rows)
-            QVERIFY2(near(row[1].toDouble(), row[2].toDouble()), qPrintable(row[0].toString()));
-    }
 
 private slots:
     // A failure injected into the middle of each operation leaves nothing
@@ -83,6 +42,10 @@ private slots:
         QVERIFY(e.Add_Debtor_or_Creditor("Carl", at(2024, 1, 1), at(2024, 6, 1), at(2024, 5, 1), 500, 1, bank, false));
         const int dora = b.scalar("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = 'Dora'").toInt();
         QVERIFY(e.Add_Pending_Cheque(at(2024, 2, 1), at(2024, 1, 20), 200, "D-1", "", dora));
+        // Counted months, so a rollback must leave their totals as they were too.
+        DayTotals::ValidateCategoryMonths(AppData->SQLConnection, QDate(2024, 1, 1), QDate(2024, 6, 1));
+        BookInvariants::Options book;
+        book.openings = {{bank, 100}};
 
         b.run("create exception E_INJECTED 'injected failure'");
         b.run("create trigger T_INJECTED_POSTING for POSTINGS active before insert position 0 as begin "
@@ -123,6 +86,7 @@ private slots:
         QVERIFY(!AppData->SQLConnection.inTransaction());
         QVERIFY(TransSmryFiltersLoaded);
         QCOMPARE(b.snapshot(), before);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, book);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 0);
         QCOMPARE(b.events.statusText, 1);
@@ -131,6 +95,7 @@ private slots:
         b.run("alter trigger T_INJECTED_VAT inactive");
         QVERIFY2(perform(), qPrintable(e.LastAccountingError.ErrorMessage));
         QVERIFY(b.snapshot() != before);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, book);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 1);
     }
@@ -141,7 +106,7 @@ private slots:
         TAccounting &e = b.e();
         QRandomGenerator rng(20240611);
 
-        QHash<int, double> opening;
+        BookInvariants::Options book;
         QList<int> money = {CashBookAccID, PettyCashAccID};
         QList<int> incomes, expenses, taxes;
         const struct
@@ -156,7 +121,7 @@ private slots:
         for (const auto &a : chart) {
             QVERIFY(e.AddAccount(a.name, a.type, 0, a.balance, a.vat));
             const int id = b.accountId(a.name);
-            opening[id] = a.balance;
+            book.openings[id] = a.balance;
             (a.type == 0 ? incomes : a.type == 1 ? expenses : a.type == 4 ? taxes : money).append(id);
         }
         b.events.reset();
@@ -180,6 +145,12 @@ private slots:
         int successes = 0;
         int failures = 0;
         for (int i = 0; i < 300; ++i) {
+            // Now and then the year is counted per category; the months the
+            // next operations change must leave the list.
+            if (i % 25 == 0) {
+                QUORBEL_VERIFY_BOOK(AppData->SQLConnection, book);
+                DayTotals::ValidateCategoryMonths(AppData->SQLConnection, QDate(2024, 1, 1), QDate(2024, 12, 1));
+            }
             bool ok = false;
             switch (rng.bounded(people.isEmpty() ? 5 : 10)) {
             case 0:
@@ -253,7 +224,8 @@ private slots:
         b.events.flush();
         QCOMPARE(b.events.dataChanged, successes);
         QCOMPARE(b.events.statusText, failures);
-        checkInvariants(b, opening);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, book);
+        QVERIFY(b.count("CATEGORY_MONTHS_VALID") > 0);
     }
 };
 
