@@ -2,12 +2,15 @@
 // Usage: quorbel-makedb <program folder>
 
 #include "BookFiles.h"
+#include "Log.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
+    // Made at build and install time: the log stays out of the user's folder.
+    InstallLog({.toFile = false});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

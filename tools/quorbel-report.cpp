@@ -11,6 +11,7 @@
 #include "Export.h"
 #include "Globals.h"
 #include "Ledger.h"
+#include "Log.h"
 #include "ReportExport.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
@@ -181,6 +182,8 @@ std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
 
 int main(int argc, char *argv[])
 {
+    // The tool tells its own failures on stderr; the log goes there too, when asked.
+    InstallLog({.toFile = false});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "Accounting.h"
 #include "WindowForms.h"
 #include "Globals.h"
+#include "Log.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "RunWithDemoDB.h"
@@ -47,11 +48,21 @@ void FinishStagedRestores()
         if (QFile::exists(book))
             waitForFileSystem();
         QString detail;
-        if (FinishStagedRestore(book, detail) == SwapOutcome::Failed)
+        switch (FinishStagedRestore(book, detail)) {
+        case SwapOutcome::Swapped:
+            qCInfo(lcFiles).noquote() << "Restore put in place:" << book << "- the book it replaces is kept as"
+                                      << KeptBookFor(book) << "until the restored one opens";
+            break;
+        case SwapOutcome::Failed:
+            qCWarning(lcFiles).noquote() << "Restore not put in place:" << book << "is unchanged -" << detail;
             ShowError(QStringLiteral("The restored Database could not be put in place:\r\n%1\r\n\r\n"
                                      "The Database \"%2\" is unchanged. The restore will be tried again at the "
                                      "next start.")
                           .arg(detail, QDir::toNativeSeparators(book)));
+            break;
+        case SwapOutcome::NothingStaged:
+            break;
+        }
     }
 }
 
@@ -66,15 +77,22 @@ void SettleOpenedBook()
     if (!triedTheBook)
         return;
     const QString book = ProgramFolder() + DatabaseFileName;
-    if (SettleRestoredBook(book, !StartupFailed))
+    const bool restored = QFile::exists(KeptBookFor(book));
+    if (SettleRestoredBook(book, !StartupFailed)) {
+        qCWarning(lcFiles).noquote() << "Restore rolled back: the restored book did not open; the book it replaced"
+                                     << "is back at" << book;
         ShowError(QStringLiteral("The restored Database could not be opened, so the Database it replaced was put "
                                  "back.\r\nThe restored file was kept as \"%1\".")
                       .arg(QDir::toNativeSeparators(QFileInfo(book).absolutePath() + QStringLiteral("/Database_Restore_Failed.FDB"))));
+    } else if (restored && !StartupFailed) {
+        qCInfo(lcFiles).noquote() << "Restore done: the restored book" << book << "opened";
+    }
 }
 
 void RemoveMaintenanceTool()
 {
-    QFile::remove(MaintenanceToolPath());
+    if (QFile::remove(MaintenanceToolPath()))
+        qCInfo(lcApp).noquote() << "Removed the maintenance tool" << MaintenanceToolPath();
     DatabaseFileName = RealDatabaseFileName;
     SettingsFilePath = ProgramFolder() + QStringLiteral("Settings.ini");
     StartupFailed = false;
@@ -111,21 +129,29 @@ bool DatabaseFileExists()
 
 int RunApplication(int argc, char *argv[])
 {
+    InstallLog();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorbel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORBEL_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
+    qCInfo(lcApp).noquote() << "Quorbel" << QApplication::applicationVersion() << "started from" << ProgramFolder();
     UseMessageBoxes();
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &CloseOnTermination);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &termination, [](int signal) {
+        qCInfo(lcApp) << "Termination signal" << signal << "received: closing";
+        CloseOnTermination();
+    });
 
     std::unique_ptr<QLockFile> lock;
     QString lockError;
     switch (TakeSingleInstanceLock(lock, lockError)) {
     case InstanceLock::AlreadyRunning:
+        qCInfo(lcApp) << "Not started: Quorbel is already running";
         ShowError(QStringLiteral("Quorbel is Already Running"));
         return 1;
     case InstanceLock::Failed:
+        qCWarning(lcApp).noquote() << "Not started: no single-instance lock -" << lockError;
         ShowError(lockError);
         return 1;
     case InstanceLock::Taken:
@@ -137,10 +163,13 @@ int RunApplication(int argc, char *argv[])
     ChooseDatabase();
     if (termination.received())
         return 0;
+    const QString book = ProgramFolder() + DatabaseFileName;
     if (!DatabaseFileExists()) {
+        qCWarning(lcApp).noquote() << "Not started: no book at" << book;
         ShowError(QStringLiteral("Database file Not Exists."));
         return 1;
     }
+    qCInfo(lcApp).noquote() << (IsDemoDatabase ? "Opening the demo book" : "Opening the book") << book;
 
     // A book made before its stored totals gets them while the data module
     // opens it; a splash of its own shows how far that has come.
@@ -162,6 +191,7 @@ int RunApplication(int argc, char *argv[])
         Accounting = engine.get();
     }
     if (StartupFailed) {
+        qCWarning(lcApp) << "Start-up failed; the program ends";
         Accounting = nullptr;
         engine.reset();
         data->SQLConnection.close();
@@ -188,5 +218,6 @@ int RunApplication(int argc, char *argv[])
     engine.reset();
     AppData = nullptr;
     data.reset();
+    qCInfo(lcApp) << "Quorbel ended with exit code" << result;
     return result;
 }
