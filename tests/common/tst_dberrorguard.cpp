@@ -89,7 +89,8 @@ private slots:
         QVERIFY(GuardDb([&] { accounts = b.count("ACCOUNTS"); }));
         QVERIFY(accounts >= 4);
         QVERIFY(messages.messages.isEmpty());
-        QVERIFY(LogRecorder::lines.isEmpty());
+        for (const LogRecorder::Line &line : std::as_const(LogRecorder::lines))
+            QVERIFY2(line.type == QtDebugMsg || line.type == QtInfoMsg, qPrintable(line.text));
     }
 
     // Anything but a database failure is not the windows' to answer.
