@@ -4,6 +4,7 @@
 #include "Deployment.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "Log.h"
 #include "Messages.h"
 #include "SettingsFile.h"
 
@@ -65,10 +66,13 @@ void TAppData::openSettingsFile()
         ResetINIFile();
     }
     StartupFailed = !sentinelIsGood();
-    if (StartupFailed)
+    if (StartupFailed) {
+        qCWarning(lcFiles).noquote() << "Start-up stopped: the settings file" << SettingsFilePath
+                                     << "cannot be read or rebuilt";
         ShowError(QStringLiteral("Failed to Read from \"Settings.ini\" File.\r\nPlease try moving the Application to "
                                  "another Location or contact us.")
                   + supportTail());
+    }
 }
 
 void TAppData::DataModuleCreate()
@@ -80,8 +84,9 @@ void TAppData::DataModuleCreate()
     SQLConnection.close();
     try {
         SQLConnection.open();
-    } catch (const DbError &) {
-        // The user sees the message below; the engine's text is not shown.
+    } catch (const DbError &e) {
+        // The user sees the message below; the engine's text goes to the log.
+        qCWarning(lcApp).noquote() << "Start-up stopped: cannot connect to the database:" << e.text();
     }
     if (!SQLConnection.connected()) {
         ShowError(QStringLiteral("Failed to Connect to the Database.\r\nPlease try moving the Application to another "
@@ -94,6 +99,7 @@ void TAppData::DataModuleCreate()
     try {
         DayTotals::Ensure(SQLConnection, DayTotals::StartupProgress);
     } catch (const DbError &e) {
+        qCWarning(lcApp).noquote() << "Start-up stopped: the database could not be prepared:" << e.text();
         ShowError(QStringLiteral("The Database could not be prepared for this version of the program:\r\n") + e.text()
                   + supportTail());
         StartupFailed = true;
@@ -109,12 +115,17 @@ void TAppData::ResetINIFile()
 {
     CreateDesktopShortcut(QCoreApplication::applicationFilePath());
 
-    if (QFile::exists(SettingsFilePath) && !QFile::remove(SettingsFilePath)) {
+    qCInfo(lcFiles).noquote() << "Writing the settings file with its defaults:" << SettingsFilePath;
+    QFile empty(SettingsFilePath);
+    if (empty.exists() && !empty.remove()) {
+        qCWarning(lcFiles).noquote() << "Cannot remove the settings file" << SettingsFilePath << "-"
+                                     << empty.errorString();
         StartupFailed = true;
         return;
     }
-    QFile empty(SettingsFilePath);
     if (!empty.open(QIODevice::WriteOnly)) {
+        qCWarning(lcFiles).noquote() << "Cannot create the settings file" << SettingsFilePath << "-"
+                                     << empty.errorString();
         StartupFailed = true;
         return;
     }
@@ -124,7 +135,8 @@ void TAppData::ResetINIFile()
     try {
         if (!writeDefaults() || !SettingsFile->flush())
             StartupFailed = true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcFiles).noquote() << "The settings file could not be rebuilt:" << e.text();
         StartupFailed = true;
     }
 }

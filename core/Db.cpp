@@ -1,5 +1,6 @@
 #include "Db.h"
 
+#include "Log.h"
 #include "Platform.h"
 
 #include <firebird/Interface.h>
@@ -53,21 +54,24 @@ auto guarded(F &&f)
     }
 }
 
-// Runs a call whose failure only shows in the result.
+// Runs a call whose failure only shows in the result; the log keeps what
+// the engine said.
 template <typename F>
-bool quietly(F &&f)
+bool quietly(const char *what, F &&f)
 {
     IStatus *raw = master()->getStatus();
     CheckStatusWrapper status(raw);
     f(&status);
     const bool ok = !(status.getState() & IStatus::STATE_ERRORS);
+    if (!ok)
+        qCWarning(lcDb).noquote() << what << "failed:" << statusText(raw);
     raw->dispose();
     return ok;
 }
 
 void rollbackQuietly(ITransaction *t)
 {
-    if (!quietly([&](CheckStatusWrapper *st) { t->rollback(st); }))
+    if (!quietly("Rollback", [&](CheckStatusWrapper *st) { t->rollback(st); }))
         t->release();
 }
 
@@ -163,7 +167,8 @@ struct PreparedStatement
             input->release();
         if (output)
             output->release();
-        if (statement && !quietly([&](CheckStatusWrapper *st) { statement->free(st); }))
+        if (statement
+            && !quietly("Freeing a statement", [&](CheckStatusWrapper *st) { statement->free(st); }))
             statement->release();
     }
 
@@ -287,13 +292,19 @@ void DbConnection::open()
     if (beforeConnect)
         beforeConnect(*this);
     const QByteArray path = QFile::encodeName(m_database);
-    d->attachment = guarded([&](ThrowStatusWrapper *st) {
-        IXpbBuilder *dpb = connectDpb(st, m_user, m_password, false);
-        IAttachment *a = master()->getDispatcher()->attachDatabase(st, path.constData(), dpb->getBufferLength(st),
-                                                                   dpb->getBuffer(st));
-        dpb->dispose();
-        return a;
-    });
+    try {
+        d->attachment = guarded([&](ThrowStatusWrapper *st) {
+            IXpbBuilder *dpb = connectDpb(st, m_user, m_password, false);
+            IAttachment *a = master()->getDispatcher()->attachDatabase(st, path.constData(),
+                                                                       dpb->getBufferLength(st), dpb->getBuffer(st));
+            dpb->dispose();
+            return a;
+        });
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "Cannot open the database" << m_database << "-" << e.text();
+        throw;
+    }
+    qCInfo(lcDb).noquote() << "Opened the database" << m_database;
 }
 
 void DbConnection::close()
@@ -305,7 +316,7 @@ void DbConnection::close()
         rollbackQuietly(d->transaction);
         d->transaction = nullptr;
     }
-    if (!quietly([&](CheckStatusWrapper *st) { d->attachment->detach(st); }))
+    if (!quietly("Closing the database", [&](CheckStatusWrapper *st) { d->attachment->detach(st); }))
         d->attachment->release();
     d->attachment = nullptr;
 }
@@ -313,13 +324,19 @@ void DbConnection::close()
 void DbConnection::createDatabase(const QString &path, const QString &user, const QString &password)
 {
     const QByteArray file = QFile::encodeName(path);
-    guarded([&](ThrowStatusWrapper *st) {
-        IXpbBuilder *dpb = connectDpb(st, user, password, true);
-        IAttachment *a = master()->getDispatcher()->createDatabase(st, file.constData(), dpb->getBufferLength(st),
-                                                                   dpb->getBuffer(st));
-        dpb->dispose();
-        a->detach(st);
-    });
+    try {
+        guarded([&](ThrowStatusWrapper *st) {
+            IXpbBuilder *dpb = connectDpb(st, user, password, true);
+            IAttachment *a = master()->getDispatcher()->createDatabase(st, file.constData(),
+                                                                       dpb->getBufferLength(st), dpb->getBuffer(st));
+            dpb->dispose();
+            a->detach(st);
+        });
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "Cannot create the database" << path << "-" << e.text();
+        throw;
+    }
+    qCInfo(lcDb).noquote() << "Created the database" << path;
 }
 
 // --------------------------------------------------------------- transaction
@@ -331,7 +348,12 @@ Transaction::Transaction(DbConnection &connection)
     auto *d = m_connection.impl();
     if (d->transaction)
         return;
-    d->transaction = d->start();
+    try {
+        d->transaction = d->start();
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "Cannot start a transaction:" << e.text();
+        throw;
+    }
     d->doomed = false;
     m_owner = true;
 }
@@ -359,11 +381,14 @@ void Transaction::commit()
         return;
     }
     auto *d = m_connection.impl();
-    if (d->doomed) // the destructor rolls back
+    if (d->doomed) { // the destructor rolls back
+        qCWarning(lcDb).noquote() << "Commit refused: an inner part of the transaction failed";
         throw DbError(QStringLiteral("An inner part of the transaction failed; nothing was saved."));
+    }
     try {
         guarded([&](ThrowStatusWrapper *st) { d->transaction->commit(st); });
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "Commit failed:" << e.text();
         // A commit the engine refused leaves its transaction open; ending it
         // here keeps later statements from joining work that is never saved.
         rollbackQuietly(d->transaction);
@@ -698,6 +723,20 @@ void buildInput(InputMessage &msg, const QVector<Field> &declared, const QVector
     }
 }
 
+// From a catch handler: logs the failure being handled with the
+// statement's text and the engine's message; never the bound values, which
+// may be a password's hash.
+void logFailedStatement(const QString &sql)
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "Statement failed:" << QString::fromUtf8(e.what()) << "| SQL:" << sql;
+    } catch (...) {
+        qCWarning(lcDb).noquote() << "Statement failed | SQL:" << sql;
+    }
+}
+
 } // namespace
 
 Query::Query(DbConnection &connection)
@@ -789,6 +828,7 @@ QString Query::plan(bool detailed)
                 tra->commit(st);
         });
     } catch (...) {
+        logFailedStatement(m_sql);
         if (stmt)
             stmt->release();
         if (autocommit)
@@ -808,8 +848,10 @@ void Query::run()
     values.reserve(m_paramOrder.size());
     for (const QString &name : std::as_const(m_paramOrder)) {
         auto it = m_values.constFind(name);
-        if (it == m_values.constEnd())
+        if (it == m_values.constEnd()) {
+            qCWarning(lcDb).noquote() << "Statement not run: no value bound for :" + name << "| SQL:" << m_sql;
             throw DbError(QStringLiteral("No value bound for parameter :%1").arg(name));
+        }
         values << *it;
     }
 
@@ -865,7 +907,7 @@ void Query::run()
                     while (cursor->fetchNext(st, outBuf) == IStatus::RESULT_OK)
                         readRow();
                 } catch (...) {
-                    if (!quietly([&](CheckStatusWrapper *cst) { cursor->close(cst); }))
+                    if (!quietly("Closing a cursor", [&](CheckStatusWrapper *cst) { cursor->close(cst); }))
                         cursor->release();
                     throw;
                 }
@@ -890,6 +932,7 @@ void Query::run()
             }
         });
     } catch (...) {
+        logFailedStatement(m_sql);
         // A failed statement is prepared afresh next time.
         if (ps && !uncached)
             d->forget(sql);

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "Log.h"
 #include "SafeFiles.h"
 
 #include <QFile>
@@ -10,8 +11,11 @@ TSettingsFile::TSettingsFile(const QString &path)
     : m_path(path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (file.exists())
+            qCWarning(lcFiles).noquote() << "Cannot read the settings file" << path << "-" << file.errorString();
         return;
+    }
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     Section *current = nullptr;
     for (const QString &raw : lines) {
@@ -148,7 +152,11 @@ bool TSettingsFile::save() const
             text += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
         text += '\n';
     }
-    return WriteWholeFile(m_path, text);
+    QString error;
+    if (WriteWholeFile(m_path, text, &error))
+        return true;
+    qCWarning(lcFiles).noquote() << "Cannot write the settings file" << m_path << "-" << error;
+    return false;
 }
 
 QList<int> TSettingsFile::ParseIdList(const QString &text)

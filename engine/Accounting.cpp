@@ -6,6 +6,7 @@
 #include "Events.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "Log.h"
 #include "Messages.h"
 
 #include <QBuffer>
@@ -45,6 +46,16 @@ QString strippedName(const QString &name)
     while (end > begin && junk(name[end - 1]))
         --end;
     return name.mid(begin, end - begin);
+}
+
+// "TAccounting::AddAccount" out of the compiler's whole signature.
+QString operationName(const std::source_location &where)
+{
+    QString name = QString::fromLatin1(where.function_name());
+    const qsizetype arguments = name.indexOf(u'(');
+    if (arguments >= 0)
+        name.truncate(arguments);
+    return name.mid(name.lastIndexOf(u' ') + 1);
 }
 
 } // namespace
@@ -91,10 +102,14 @@ TAccounting::TAccounting()
         CreditorsAccID = found.Creditors;
     } catch (const std::exception &e) {
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
+        qCWarning(lcEngine).noquote() << "The accounts could not be read:" << LastAccountingError.DatabaseMessage;
         failed = true;
     }
 
     if (failed || CashBookAccID == -1 || PettyCashAccID == -1 || DebtorsAccID == -1 || CreditorsAccID == -1) {
+        qCWarning(lcEngine).noquote() << "Start-up stopped: mandatory accounts missing; ids of Cash Book, Petty Cash,"
+                                         " Debtors, Creditors:"
+                                      << CashBookAccID << PettyCashAccID << DebtorsAccID << CreditorsAccID;
         StartupFailed = true;
         ShowError(QStringLiteral("Mandatory accounts not found. Please try moving the Application to another "
                                  "Location or contact us.\r\n")
@@ -106,6 +121,8 @@ TAccounting::TAccounting()
         ensureChequeBookedColumn();
     } catch (const std::exception &e) {
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
+        qCWarning(lcEngine).noquote() << "Start-up stopped: the cheques could not be prepared:"
+                                      << LastAccountingError.DatabaseMessage;
         StartupFailed = true;
         ShowError(QStringLiteral("The Database could not be prepared for this version of the program:\r\n")
                   + LastAccountingError.DatabaseMessage + QStringLiteral("\r\n\r\n") + SupportEmail);
@@ -138,6 +155,7 @@ TAccounting::~TAccounting()
 void TAccounting::SetLastError(const QString &ErrorTitle, const QString &ErrorMessage)
 {
     ShowStatusBarText(ErrorTitle + u':' + ErrorMessage);
+    qCInfo(lcEngine).noquote() << "Operation refused:" << ErrorTitle + u':' << ErrorMessage;
     LastAccountingError.ErrorTitle = ErrorTitle;
     LastAccountingError.ErrorMessage = ErrorMessage;
     LastAccountingError.DatabaseMessage.clear();
@@ -146,7 +164,8 @@ void TAccounting::SetLastError(const QString &ErrorTitle, const QString &ErrorMe
 // Runs one operation in one database transaction. An operation called from
 // inside another joins its transaction, and only the outermost one tells the
 // main window, after its commit.
-bool TAccounting::runOperation(const std::function<bool()> &body, bool postsDataChanged)
+bool TAccounting::runOperation(const std::function<bool()> &body, bool postsDataChanged,
+                               const std::source_location &where)
 {
     struct Depth
     {
@@ -165,12 +184,14 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
         SetLastError(kDataValidation, kValidDate);
         return false;
     } catch (const std::exception &e) {
-        // The user reads the plain message; the record keeps the cause.
+        // The user reads the plain message; the record and the log keep the cause.
         SetLastError(kSomethingWrong, kUnableToPerform);
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
+        qCWarning(lcEngine).noquote() << operationName(where) << "failed:" << LastAccountingError.DatabaseMessage;
         return false;
     } catch (...) {
         SetLastError(kSomethingWrong, kUnableToPerform);
+        qCWarning(lcEngine).noquote() << operationName(where) << "failed with an unknown error";
         return false;
     }
     if (outermost && postsDataChanged)

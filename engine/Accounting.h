@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <source_location>
 
 // The ids of the four mandatory accounts, -1 for one that is missing.
 struct TMandatoryAccounts
@@ -68,7 +69,9 @@ public:
                        int Status, int Acc_ID);
 
 private:
-    bool runOperation(const std::function<bool()> &body, bool postsDataChanged);
+    // `where` names the operation in the log.
+    bool runOperation(const std::function<bool()> &body, bool postsDataChanged,
+                      const std::source_location &where = std::source_location::current());
     bool validAmount(double Amount);
     bool validNumber(double Value);
     bool validDate(TDateTime Date);

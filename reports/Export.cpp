@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "ExportFile.h"
+#include "Log.h"
 #include "ValueKinds.h"
 
 #include <QDate>
@@ -344,7 +345,9 @@ QString ExportExtension(TExportFormat format)
     return format == TExportFormat::Xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv");
 }
 
-bool ExportTable(const TExportTable &table, TExportFormat format, const QString &fileName, QString &error)
+namespace {
+
+bool writeTable(const TExportTable &table, TExportFormat format, const QString &fileName, QString &error)
 {
     TExportFile file(fileName);
     if (!file.open(error))
@@ -360,4 +363,14 @@ bool ExportTable(const TExportTable &table, TExportFormat format, const QString 
         return false;
     }
     return file.commit(error);
+}
+
+} // namespace
+
+bool ExportTable(const TExportTable &table, TExportFormat format, const QString &fileName, QString &error)
+{
+    if (writeTable(table, format, fileName, error))
+        return true;
+    qCWarning(lcReports).noquote() << "The export" << fileName << "was not written:" << error;
+    return false;
 }

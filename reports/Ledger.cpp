@@ -2,6 +2,7 @@
 
 #include "Accounting.h"
 #include "ExportFile.h"
+#include "Log.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -375,7 +376,9 @@ QHash<int, QString> LedgerAccountNames(DbConnection &db)
     return names;
 }
 
-bool WriteLedger(DbConnection &db, const QDate &from, const QDate &to, const QString &fileName, QString &error)
+namespace {
+
+bool writeLedger(DbConnection &db, const QDate &from, const QDate &to, const QString &fileName, QString &error)
 {
     if (!from.isValid() || !to.isValid() || from > to) {
         error = QStringLiteral("The journal's period must start on or before its last day.");
@@ -450,4 +453,14 @@ bool WriteLedger(DbConnection &db, const QDate &from, const QDate &to, const QSt
         return false;
     }
     return file.commit(error);
+}
+
+} // namespace
+
+bool WriteLedger(DbConnection &db, const QDate &from, const QDate &to, const QString &fileName, QString &error)
+{
+    if (writeLedger(db, from, to, fileName, error))
+        return true;
+    qCWarning(lcReports).noquote() << "The ledger journal" << fileName << "was not written:" << error;
+    return false;
 }

@@ -3,6 +3,7 @@
 #include "ValueKinds.h"
 
 #include "Formats.h"
+#include "Log.h"
 #include "PdfWriter.h"
 #include "ReportCanvas.h"
 #include "RowSpool.h"
@@ -801,9 +802,11 @@ bool TReport::prepare(QString &error)
         }
     } catch (const DbError &e) {
         error = e.text();
+        qCWarning(lcReports).noquote() << "Report" << m_title << "not prepared:" << error;
         return false;
     } catch (const CompileError &e) {
         error = e.message;
+        qCWarning(lcReports).noquote() << "Report" << m_title << "not prepared:" << error;
         return false;
     }
 
@@ -909,7 +912,8 @@ QVariant TReport::itemValue(const TReportItem &item, int row) const
             const QVariant value = d->evalExpr(folded);
             d->exprs.pop_back();
             return value;
-        } catch (const CompileError &) {
+        } catch (const CompileError &e) {
+            qCWarning(lcReports).noquote() << "A total of report" << m_title << "shows its printed text:" << e.message;
             return d->itemText(*ci);
         }
     }
@@ -1214,6 +1218,7 @@ bool TReport::exportPdf(const QString &fileName, QString &error) const
     writer.setCreator(QStringLiteral("Quorbel"));
     if (!d->prepared || !writer.begin()) {
         error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
+        qCWarning(lcReports).noquote() << "Report" << m_title << "not exported:" << error;
         return false;
     }
     d->glyphRuns = true;
@@ -1225,6 +1230,7 @@ bool TReport::exportPdf(const QString &fileName, QString &error) const
     d->glyphRuns = false;
     if (!writer.end()) {
         error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
+        qCWarning(lcReports).noquote() << "Report" << m_title << "not exported:" << error;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "ReportQueries.h"
 
 #include "DayTotals.h"
+#include "Log.h"
 
 #include <QHash>
 #include <QSet>
@@ -386,8 +387,10 @@ std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, 
     if (stored) {
         try {
             DayTotals::ValidateCategoryMonths(db, months.firstMonth, months.lastMonth);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // A book that cannot be written to now sums every posting.
+            qCInfo(lcReports).noquote() << "Category month totals not brought up to date; summing every posting:"
+                                        << e.text();
             stored = false;
         }
     }

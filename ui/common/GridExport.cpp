@@ -1,6 +1,7 @@
 #include "GridExport.h"
 
 #include "Db.h"
+#include "Log.h"
 #include "Messages.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ void ExportWithDialog(QWidget *parent, const QString &title, TExportFormat forma
         written = ExportTable(table(), format, file, error);
     } catch (const DbError &e) {
         error = e.text();
+        qCWarning(lcUi).noquote() << "The export" << file << "was not written:" << error;
     }
     QApplication::restoreOverrideCursor();
     if (!written) {

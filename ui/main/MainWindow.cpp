@@ -11,6 +11,7 @@
 #include "FrameWidgets.h"
 #include "FrmLogin.h"
 #include "Globals.h"
+#include "Log.h"
 #include "Messages.h"
 #include "SettingsFile.h"
 #include "Splash.h"
@@ -708,21 +709,26 @@ void TfrmMain::tbBackupClick()
         return;
     const QString target = dbSaveDlg->selectedFiles().first();
     const QString shownTarget = QDir::toNativeSeparators(target);
+    const QString book = ProgramFolder() + DatabaseFileName;
     QString detail;
-    switch (BackupBook(ProgramFolder() + DatabaseFileName, target, detail)) {
+    switch (BackupBook(book, target, detail)) {
     case BackupOutcome::Saved:
+        qCInfo(lcFiles).noquote() << "Backup written:" << book << "to" << target;
         ShowInfo(QStringLiteral("Database Backup Success.\r\n\r\nSaved %1 to \"%2\".")
                      .arg(openBookDescription(), shownTarget));
         break;
     case BackupOutcome::NoBook:
+        qCWarning(lcFiles).noquote() << "Backup failed: no book at" << book;
         ShowError(QStringLiteral("Failed to backup the Database."));
         break;
     case BackupOutcome::TargetIsBookFile:
+        qCWarning(lcFiles).noquote() << "Backup refused:" << target << "is a file of the books";
         ShowError(QStringLiteral("Failed to backup the Database. Try different location.\r\n\r\n\"%1\" is one of "
                                  "the program's own files; a backup may not replace it.")
                       .arg(shownTarget));
         break;
     case BackupOutcome::CopyFailed:
+        qCWarning(lcFiles).noquote() << "Backup of" << book << "to" << target << "failed:" << detail;
         ShowError(QStringLiteral("Failed to backup the Database. Try different location.\r\n\r\n%1").arg(detail));
         break;
     }
@@ -739,11 +745,18 @@ void TfrmMain::tbRestoreClick()
         return;
     const QString source = dbOpenDlg->selectedFiles().first();
     if (!QFileInfo(source).isFile()) {
+        qCWarning(lcFiles).noquote() << "Restore not staged:" << source << "is not a file";
         ShowError(QStringLiteral("Failed to restore the Database."));
         return;
     }
+    const QString book = ProgramFolder() + DatabaseFileName;
     QString detail;
-    switch (StageRestore(source, ProgramFolder() + DatabaseFileName, detail)) {
+    const StageOutcome outcome = StageRestore(source, book, detail);
+    if (outcome == StageOutcome::Staged)
+        qCInfo(lcFiles).noquote() << "Restore staged:" << source << "replaces" << book << "at the next start";
+    else
+        qCWarning(lcFiles).noquote() << "Restore of" << source << "not staged:" << detail;
+    switch (outcome) {
     case StageOutcome::Staged:
         ShowInfo(QStringLiteral("Please restart to apply the new Database.\r\n\r\nIt will replace %1.")
                      .arg(openBookDescription()));
@@ -801,8 +814,10 @@ void TfrmMain::FormClose()
     }
     frameWidgets->OnFrameClose();
     SettingsFile->flush();
-    if (SettingsFile->readBool(kMain, QStringLiteral("AutoUpdate"), true))
+    if (SettingsFile->readBool(kMain, QStringLiteral("AutoUpdate"), true)) {
+        qCInfo(lcApp) << "Automatic updating is on: starting the maintenance tool";
         StartMaintenanceTool();
+    }
 }
 
 void TfrmMain::tbSettingsClick()

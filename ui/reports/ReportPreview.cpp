@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "GridExport.h"
+#include "Log.h"
 #include "Messages.h"
 #include "ReportEngine.h"
 #include "ReportExport.h"
@@ -251,8 +252,10 @@ void TReportPreview::btnPrintClick()
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         first = last = m_page + 1;
     }
-    if (!m_report.print(printer, first, last))
+    if (!m_report.print(printer, first, last)) {
+        qCWarning(lcUi).noquote() << "Report" << m_report.title() << "could not be printed on" << printer.printerName();
         ShowError(QStringLiteral("The report could not be printed."));
+    }
 }
 
 void TReportPreview::btnExportPdfClick()

@@ -4,6 +4,7 @@
 #include "DbErrorGuard.h"
 #include "Deployment.h"
 #include "Globals.h"
+#include "Log.h"
 #include "Messages.h"
 #include "Passwords.h"
 #include "SettingsFile.h"
@@ -191,6 +192,7 @@ bool TfrmLogin::Authenticate()
         LoggedUserName = QStringLiteral("Administrator");
         LoggedUserType = 0;
         Authenticated = true;
+        qCInfo(lcUi) << "Logged in as Administrator: no user has a password of their own";
         ShowWarning(QStringLiteral("Please add a Password to Quorbel in Settings."));
     }
 
@@ -244,6 +246,7 @@ void TfrmLogin::btnLoginClick()
         return;
     const TUserEntry &user = UserList.at(position);
     if (!PasswordMatches(ebPassword->text(), user.Password)) {
+        qCInfo(lcUi).noquote() << "Login refused for" << user.Name << "- wrong password";
         lblMessage->show();
         IncPassTimer->start();
         ebPassword->selectAll();
@@ -253,6 +256,7 @@ void TfrmLogin::btnLoginClick()
     LoggedUserName = user.Name;
     LoggedUserType = user.Type;
     Authenticated = true;
+    qCInfo(lcUi).noquote() << "Logged in:" << user.Name;
     SettingsFile->writeInteger(kSection, kItemIndex, position);
     accept();
 }

@@ -4,6 +4,7 @@
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "Globals.h"
+#include "Log.h"
 #include "Messages.h"
 #include "Passwords.h"
 #include "SettingsFile.h"
@@ -362,9 +363,11 @@ void TfrmPreferences::btnChPassClick()
         query->bind(QStringLiteral("Name"), userName);
         query->exec();
     } catch (const std::exception &error) {
+        qCWarning(lcUi).noquote() << "The password of" << userName << "was not changed:" << error.what();
         ShowError(QString::fromUtf8(error.what()));
         return;
     }
+    qCInfo(lcUi).noquote() << "Password changed for" << userName;
     ShowInfo(QStringLiteral("Password Changed."));
     ebPassword->clear();
     ebConfirmPassword->clear();
@@ -401,9 +404,11 @@ void TfrmPreferences::btnAddUserClick()
         query->bind(QStringLiteral("Type"), coUserType->currentIndex());
         query->exec();
     } catch (const std::exception &error) {
+        qCWarning(lcUi).noquote() << "User" << userName << "was not added:" << error.what();
         ShowError(QString::fromUtf8(error.what()));
         return;
     }
+    qCInfo(lcUi).noquote() << "User added:" << userName;
     ShowInfo(QStringLiteral("New User Added."));
     FormShow();
 }
