@@ -62,8 +62,13 @@ private slots:
                 t.commit();
                 finished = true;
             });
-            QCOMPARE(LogRecorder::lines.size(), 1);
-            const LogRecorder::Line &line = LogRecorder::lines.first();
+            // The database layer logs the failed statement too, under its own category.
+            QList<LogRecorder::Line> windowLines;
+            for (const LogRecorder::Line &logged : std::as_const(LogRecorder::lines))
+                if (logged.category == QStringLiteral("quorbel.ui"))
+                    windowLines << logged;
+            QCOMPARE(windowLines.size(), 1);
+            const LogRecorder::Line &line = windowLines.first();
             QCOMPARE(line.type, QtWarningMsg);
             QCOMPARE(line.category, QStringLiteral("quorbel.ui"));
             QVERIFY2(line.text.startsWith("database failure in a window: ") && line.text.contains("NO_SUCH_TABLE"),
