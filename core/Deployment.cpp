@@ -1,5 +1,6 @@
 #include "Deployment.h"
 
+#include "Log.h"
 #include "Platform.h"
 
 #include <QFile>
@@ -13,6 +14,11 @@ DeploymentSettings ReadDeployment(const QString &folder)
 {
     DeploymentSettings s;
     QSettings file(folder + u'/' + DeploymentFileName, QSettings::IniFormat);
+    // The path only: the values are never logged.
+    if (file.status() != QSettings::NoError)
+        qCWarning(lcFiles).noquote() << "Cannot read" << file.fileName();
+    else if (!QFile::exists(file.fileName()))
+        qCInfo(lcFiles).noquote() << "No" << file.fileName() << "- its defaults are used";
     s.DatabasePassword = file.value(kSection + QStringLiteral("DatabasePassword")).toString();
     // Without the key (or the file) users on the default password still
     // start without one.
@@ -31,8 +37,10 @@ bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &setti
     if (QFile::exists(path))
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qCWarning(lcFiles).noquote() << "Cannot create" << path << "-" << file.errorString();
         return false;
+    }
     MakeOwnerOnly(path);
     const QByteArray text = "[Deployment]\nDatabasePassword=" + settings.DatabasePassword.toUtf8() +
                             "\nDefaultUserPassword=" + settings.DefaultUserPassword.toUtf8() + "\n";

@@ -9,6 +9,7 @@
 #include "DateTime.h"
 #include "Globals.h"
 #include "Helpers.h"
+#include "Log.h"
 #include "Messages.h"
 #include "SettingsFile.h"
 
@@ -504,6 +505,7 @@ void TfrmNewTransaction::btnAddClick()
         edInvNumber->setText(GetNextNumber(edInvNumber->text()));
     } catch (const std::exception &e) {
         // The cause (the database's own text) stays with the message.
+        qCWarning(lcUi).noquote() << "Adding a transaction stopped:" << e.what();
         ShowError(QStringLiteral("Unknown Error during adding the Transaction.\r\n") + QString::fromUtf8(e.what()));
     }
 }
