@@ -111,7 +111,9 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
             else
                 s.file.close();
         }
-        if (s.toStderr || (s.options.toFile && !s.file.isOpen()))
+        // A log meant for a file that has none goes to stderr, and so does
+        // a fatal message that would otherwise end the process unseen.
+        if (s.toStderr || (!s.file.isOpen() && (s.options.toFile || type == QtFatalMsg)))
             std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     }
     writingLine = false;
