@@ -94,12 +94,12 @@ const NewAccount kAccounts[] = {
     {"Sales Tax 5%", Tax, 0, 5},
 };
 
-const char *const kRootCategories[] = {"Sales", "Services", "Purchasing", "Staff", "Premises",
-                                       "Office", "Travel", "Marketing", "Finance", "Taxes"};
+const char *const kRootCategories[] = {"Sales",  "Services", "Purchasing", "Staff",   "Premises",
+                                       "Office", "Travel",   "Marketing",  "Finance", "Taxes"};
 const char *const kChildCategories[] = {"North", "South", "Projects"};
 
-const char *const kNameStems[] = {"Northwind", "Contoso", "Fabrikam", "Tailspin", "Wingtip", "Litware",
-                                  "Proseware", "Adatum", "Woodgrove", "Lucerne", "Alpine", "Coho"};
+const char *const kNameStems[] = {"Northwind", "Contoso", "Fabrikam",  "Tailspin", "Wingtip", "Litware",
+                                  "Proseware", "Adatum",  "Woodgrove", "Lucerne",  "Alpine",  "Coho"};
 const char *const kNameKinds[] = {"Traders", "Holdings", "Supplies", "Partners", "Works"};
 
 struct DebCre
@@ -116,7 +116,8 @@ class Maker
 {
 public:
     explicit Maker(const Options &o)
-        : m_o(o), m_rng(o.randomStart)
+        : m_o(o)
+        , m_rng(o.randomStart)
     {
     }
 
@@ -237,9 +238,9 @@ private:
     void check(bool ok)
     {
         if (!ok)
-            throw DbError(QStringLiteral("The engine refused the book: %1: %2")
-                              .arg(m_engine->LastAccountingError.ErrorTitle,
-                                   m_engine->LastAccountingError.ErrorMessage));
+            throw DbError(
+                QStringLiteral("The engine refused the book: %1: %2")
+                    .arg(m_engine->LastAccountingError.ErrorTitle, m_engine->LastAccountingError.ErrorMessage));
     }
 
     int pick(int n) { return static_cast<int>(m_rng.bounded(n)); }
@@ -255,18 +256,16 @@ private:
         return static_cast<double>(std::lround(low * 100) + m_rng.bounded(cents + 1)) / 100.0;
     }
     static double cents(double value) { return static_cast<double>(std::llround(value * 100)) / 100.0; }
-    QDate dayOf(qint64 k, qint64 count) const
-    {
-        return m_firstDay.addDays(k * m_dayCount / count);
-    }
+    QDate dayOf(qint64 k, qint64 count) const { return m_firstDay.addDays(k * m_dayCount / count); }
 
     void addAccounts()
     {
         for (const NewAccount &a : kAccounts)
             check(m_engine->AddAccount(QString::fromLatin1(a.name), a.type, a.flags, 0, a.vat));
         Query q(*m_db);
-        q.setSql(QStringLiteral("select A.ACC_ID, A.ACC_TYPE, V.VAT from ACCOUNTS A "
-                                "left join VAT_DATA V on V.ACC_ID = A.ACC_ID order by A.ACC_ID"));
+        q.setSql(
+            QStringLiteral("select A.ACC_ID, A.ACC_TYPE, V.VAT from ACCOUNTS A "
+                           "left join VAT_DATA V on V.ACC_ID = A.ACC_ID order by A.ACC_ID"));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
             const int id = q.value(QStringLiteral("ACC_ID")).toInt();
@@ -301,8 +300,9 @@ private:
         for (q.first(); !q.eof(); q.next())
             types << q.value(QStringLiteral("CATEGORY_TYPE_ID")).toInt();
 
-        q.setSql(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text and "
-                                "PARENT_CATEGORY is not distinct from :Parent"));
+        q.setSql(
+            QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text and "
+                           "PARENT_CATEGORY is not distinct from :Parent"));
         auto idOf = [&q](const QString &text, const QVariant &parent) {
             q.bind(QStringLiteral("Text"), text);
             q.bind(QStringLiteral("Parent"), parent);
@@ -324,7 +324,7 @@ private:
                 m_categories << idOf(childText, rootId);
             }
         }
-        m_taxCategory = m_categories[1 + 9 * 4];     // "Taxes"
+        m_taxCategory = m_categories[1 + 9 * 4];      // "Taxes"
         m_transferCategory = m_categories[1 + 8 * 4]; // "Finance"
         m_summary.categories = static_cast<int>(m_categories.size());
     }
@@ -348,9 +348,8 @@ private:
                                      .arg(i + 1, 3, 10, QLatin1Char('0'));
             const QDate reminder = d.start.addDays(30 + pick(m_dayCount));
             check(m_engine->Add_Debtor_or_Creditor(name, DateTimeFromQDate(d.start),
-                                                   DateTimeFromQDate(d.start.addYears(1)),
-                                                   DateTimeFromQDate(reminder), d.remaining, d.categoryId, d.accId,
-                                                   d.isDebtor));
+                                                   DateTimeFromQDate(d.start.addYears(1)), DateTimeFromQDate(reminder),
+                                                   d.remaining, d.categoryId, d.accId, d.isDebtor));
             q.bind(QStringLiteral("Name"), name);
             q.open();
             d.id = q.value(QStringLiteral("DEB_CRE_ID")).toInt();
@@ -362,17 +361,19 @@ private:
     void prepareStatements()
     {
         m_journal = std::make_unique<Query>(*m_db);
-        m_journal->setSql(QStringLiteral("insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, "
-                                         "INVOICE_NO, VAT_ACC_ID, USERNAME) values (:TransactionType, "
-                                         ":JournalDate, :CategoryID, :InvoiceNo, :VatAccID, :UserName) "
-                                         "returning JOURNAL_ID"));
+        m_journal->setSql(
+            QStringLiteral("insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, "
+                           "INVOICE_NO, VAT_ACC_ID, USERNAME) values (:TransactionType, "
+                           ":JournalDate, :CategoryID, :InvoiceNo, :VatAccID, :UserName) "
+                           "returning JOURNAL_ID"));
         m_journal->bind(QStringLiteral("UserName"), kUser);
         m_posting = std::make_unique<Query>(*m_db);
         m_posting->setSql(
             QStringLiteral("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (:AccID, :JournalID, :Amount)"));
         m_taxPaid = std::make_unique<Query>(*m_db);
-        m_taxPaid->setSql(QStringLiteral("insert into VAT_PAID (START_DATE, END_DATE, JOURNAL_ID, VAT_ACC_ID) "
-                                         "values (:StartDate, :EndDate, :JournalID, :VatAccID)"));
+        m_taxPaid->setSql(
+            QStringLiteral("insert into VAT_PAID (START_DATE, END_DATE, JOURNAL_ID, VAT_ACC_ID) "
+                           "values (:StartDate, :EndDate, :JournalID, :VatAccID)"));
         m_link = std::make_unique<Query>(*m_db);
         m_link->setSql(
             QStringLiteral("insert into DEB_CRE_TRANSACTIONS (DEB_CRE_ID, JOURNAL_ID) values (:ID, :JournalID)"));
@@ -409,7 +410,8 @@ private:
 
     void cheque(int debCreId, const QDate &received, const QDate &deposit, double amount, int status)
     {
-        m_chequeRow->bind(QStringLiteral("ChequeID"), QStringLiteral("CHQ-%1").arg(++m_cheque, 7, 10, QLatin1Char('0')));
+        m_chequeRow->bind(QStringLiteral("ChequeID"),
+                          QStringLiteral("CHQ-%1").arg(++m_cheque, 7, 10, QLatin1Char('0')));
         m_chequeRow->bind(QStringLiteral("DebCreID"), debCreId);
         m_chequeRow->bind(QStringLiteral("DepositDate"), deposit);
         m_chequeRow->bind(QStringLiteral("Amount"), amount);
@@ -496,10 +498,11 @@ private:
         }
         if (!d)
             return false;
-        const double amount = std::min(d->remaining, std::max(0.01, cents(typicalShare * (0.5 + m_rng.generateDouble()))));
-        const int journalId =
-            d->isDebtor ? entry(IncomeEntry, date, d->categoryId, QString(), 0, DebtorsAccID, d->accId, amount)
-                        : entry(ExpenseEntry, date, d->categoryId, QString(), 0, d->accId, CreditorsAccID, amount);
+        const double amount = std::min(d->remaining,
+                                       std::max(0.01, cents(typicalShare * (0.5 + m_rng.generateDouble()))));
+        const int journalId = d->isDebtor
+            ? entry(IncomeEntry, date, d->categoryId, QString(), 0, DebtorsAccID, d->accId, amount)
+            : entry(ExpenseEntry, date, d->categoryId, QString(), 0, d->accId, CreditorsAccID, amount);
         if (d->isDebtor) {
             m_balanceDelta[DebtorsAccID] += amount;
             m_balanceDelta[d->accId] += amount;
@@ -543,7 +546,8 @@ private:
         m_clock.start();
         const qint64 count = m_o.entries - static_cast<qint64>(m_debCre.size());
         // About 85% of each debt is paid back in the payments it gets.
-        const double paymentsEach = std::max(1.0, static_cast<double>(count) * 0.06 / static_cast<double>(m_debCre.size()));
+        const double paymentsEach = std::max(1.0,
+                                             static_cast<double>(count) * 0.06 / static_cast<double>(m_debCre.size()));
         double averageDebt = 0;
         for (const DebCre &d : std::as_const(m_debCre))
             averageDebt += d.remaining;

@@ -12,12 +12,12 @@ namespace LargeBook {
 
 struct Options
 {
-    QString folder;           // made when missing; must not hold a book yet
-    int entries = 10000;      // journal entries in the finished book
+    QString folder;      // made when missing; must not hold a book yet
+    int entries = 10000; // journal entries in the finished book
     QDate lastDay = QDate::currentDate();
     int years = 5;
     int debtorsAndCreditors = 300;
-    quint32 randomStart = 1; // starting value of the random generator
+    quint32 randomStart = 1;                       // starting value of the random generator
     std::function<void(const QString &)> progress; // optional
 };
 

@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
          QStringLiteral("dir")},
         {QStringLiteral("last-day"), QStringLiteral("Day of the newest entries (default today)."),
          QStringLiteral("yyyy-mm-dd")},
-        {QStringLiteral("variant"), QStringLiteral("Which sequence of random choices to use (default 1)."), QStringLiteral("n")},
+        {QStringLiteral("variant"), QStringLiteral("Which sequence of random choices to use (default 1)."),
+         QStringLiteral("n")},
         {QStringLiteral("check"), QStringLiteral("Check the engine's rules on the finished book.")},
     });
     parser.process(app);
@@ -56,8 +57,9 @@ int main(int argc, char *argv[])
     clock.start();
     try {
         const LargeBook::Summary s = LargeBook::Make(o);
-        out << QStringLiteral("%1 entries from %2 to %3, %4 accounts, %5 categories, %6 debtors and creditors, "
-                              "%7 payments, %8 cheques, %9 tax payments in %10 s")
+        out << QStringLiteral(
+                   "%1 entries from %2 to %3, %4 accounts, %5 categories, %6 debtors and creditors, "
+                   "%7 payments, %8 cheques, %9 tax payments in %10 s")
                    .arg(s.entries)
                    .arg(s.firstDay.toString(Qt::ISODate), s.lastDay.toString(Qt::ISODate))
                    .arg(s.accounts)

@@ -8,8 +8,8 @@
 
 #include "Db.h"
 #include "Deployment.h"
-#include "IoCounts.h"
 #include "Globals.h"
+#include "IoCounts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,9 +100,9 @@ int main(int argc, char *argv[])
                 after = ReadIoCounts(db);
         }
         if (io)
-            out << "pages: " << after.reads - before.reads << " read, " << after.writes - before.writes
-                << " written, " << after.fetches - before.fetches << " fetched, " << after.marks - before.marks
-                << " marked (last run)" << Qt::endl;
+            out << "pages: " << after.reads - before.reads << " read, " << after.writes - before.writes << " written, "
+                << after.fetches - before.fetches << " fetched, " << after.marks - before.marks << " marked (last run)"
+                << Qt::endl;
         const int shown = std::min(parser.value(QStringLiteral("rows")).toInt(), q.recordCount());
         if (shown > 0)
             out << q.rows().columns.join(u'\t') << Qt::endl;
@@ -114,7 +114,8 @@ int main(int argc, char *argv[])
         }
         std::sort(times.begin(), times.end());
         out << q.recordCount() << " rows; median " << QString::number(times[times.size() / 2], 'f', 2)
-            << " ms, fastest " << QString::number(times.first(), 'f', 2) << " ms over " << times.size() << " runs" << Qt::endl;
+            << " ms, fastest " << QString::number(times.first(), 'f', 2) << " ms over " << times.size() << " runs"
+            << Qt::endl;
     } catch (const DbError &e) {
         err << "quorbel-bench-sql: " << e.text() << Qt::endl;
         return 1;

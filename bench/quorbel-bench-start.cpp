@@ -99,9 +99,9 @@ void shoot(::Window window, const QString &file)
 
 struct Start
 {
-    double splash = -1;    // the first window mapped (the splash)
+    double splash = -1;     // the first window mapped (the splash)
     double mainWindow = -1; // process start to the main window mapped, less the answers
-    double answering = 0;  // time the program's questions waited for their answers
+    double answering = 0;   // time the program's questions waited for their answers
     QStringList asked;
 };
 
@@ -192,8 +192,9 @@ Start Runner::run(bool shots)
             }
         } else if (w.title == QStringLiteral("Login to Quorbel")) {
             s.asked << w.title;
-            answer(w.id, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), m_password,
-                          QStringLiteral("key"), QStringLiteral("Return")});
+            answer(w.id,
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), m_password,
+                    QStringLiteral("key"), QStringLiteral("Return")});
             s.answering += msSince(clock) - at;
         } else if (w.title.contains(QStringLiteral("Quorbel")) && w.width >= 700) {
             s.mainWindow = at - s.answering;
@@ -261,7 +262,8 @@ void dropStoredTotals(const QString &folder)
     };
     Query q(db);
     for (const auto &o : objects) {
-        q.setSql(QStringLiteral("select 1 from %1 where %2 = :Name").arg(QLatin1String(o.table), QLatin1String(o.column)));
+        q.setSql(
+            QStringLiteral("select 1 from %1 where %2 = :Name").arg(QLatin1String(o.table), QLatin1String(o.column)));
         q.bind(QStringLiteral("Name"), QString::fromLatin1(o.name));
         q.open();
         if (q.isEmpty())
@@ -295,12 +297,14 @@ int main(int argc, char *argv[])
     const int runs = parser.isSet(QStringLiteral("runs")) ? parser.value(QStringLiteral("runs")).toInt() : 5;
     const bool withoutTotals = parser.isSet(QStringLiteral("without-totals"));
     if (runs < 1 || !QFile::exists(book + RealDatabaseFileName) || !QFileInfo(program).isExecutable()) {
-        QTextStream(stderr) << "quorbel-bench-start: --program names quorbel, --book a folder holding a book." << Qt::endl;
+        QTextStream(stderr) << "quorbel-bench-start: --program names quorbel, --book a folder holding a book."
+                            << Qt::endl;
         return 2;
     }
 
     // Never the demo book's question; the books' folder is the program's.
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vistrel"), QStringLiteral("Quorbel"));
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vistrel"),
+                    QStringLiteral("Quorbel"));
     store.setValue(QStringLiteral("ShowDemoDBMeg"), 0);
     store.sync();
 

@@ -9,8 +9,8 @@
 
 #include "Accounting.h"
 #include "AppData.h"
-#include "Db.h"
 #include "DayTotals.h"
+#include "Db.h"
 #include "Deployment.h"
 #include "FrameDebtorsAndCreditors.h"
 #include "FrameTransSmry.h"
@@ -27,8 +27,8 @@
 #include "WindowForms.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QComboBox>
+#include <QCommandLineParser>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,7 +166,9 @@ QString figure(double ms)
 {
     if (ms <= 0)
         return QStringLiteral("–");
-    return ms < 10 ? QString::number(ms, 'f', 2) : ms < 1000 ? QString::number(ms, 'f', 1) : QString::number(ms, 'f', 0);
+    return ms < 10  ? QString::number(ms, 'f', 2)
+        : ms < 1000 ? QString::number(ms, 'f', 1)
+                    : QString::number(ms, 'f', 0);
 }
 
 struct Row
@@ -183,8 +185,8 @@ struct Row
 };
 
 // Median, fastest and slowest of the runs.
-Row timed(const QString &section, const QString &name, const QVector<double> &times, double bare,
-          const QString &note, double peakMb)
+Row timed(const QString &section, const QString &name, const QVector<double> &times, double bare, const QString &note,
+          double peakMb)
 {
     Row r{section, name, median(times), bare, static_cast<int>(times.size()), note};
     if (!times.isEmpty()) {
@@ -199,14 +201,17 @@ class Harness
 {
 public:
     Harness(const QString &folder, int runs, bool plans, const QStringList &parts)
-        : m_folder(QDir(folder).absolutePath() + u'/'), m_runs(runs), m_plans(plans), m_parts(parts)
+        : m_folder(QDir(folder).absolutePath() + u'/')
+        , m_runs(runs)
+        , m_plans(plans)
+        , m_parts(parts)
     {
     }
 
-    static inline const QStringList Parts{QStringLiteral("startup"),    QStringLiteral("transactions"),
-                                          QStringLiteral("debtors"),    QStringLiteral("dashboard"),
-                                          QStringLiteral("reports"),    QStringLiteral("categories"),
-                                          QStringLiteral("totals"), QStringLiteral("posting")};
+    static inline const QStringList Parts{QStringLiteral("startup"), QStringLiteral("transactions"),
+                                          QStringLiteral("debtors"), QStringLiteral("dashboard"),
+                                          QStringLiteral("reports"), QStringLiteral("categories"),
+                                          QStringLiteral("totals"),  QStringLiteral("posting")};
 
     void run();
     QString table() const;
@@ -311,8 +316,9 @@ void Harness::readBook()
         c.setPassword(ReadDeployment(m_folder).DatabasePassword);
     };
     Query q(db);
-    q.setSql(QStringLiteral("select min(JOURNAL_DATE) as FIRST_DAY, max(JOURNAL_DATE) as LAST_DAY, count(*) as N "
-                            "from JOURNAL"));
+    q.setSql(
+        QStringLiteral("select min(JOURNAL_DATE) as FIRST_DAY, max(JOURNAL_DATE) as LAST_DAY, count(*) as N "
+                       "from JOURNAL"));
     q.open();
     m_firstDay = q.value(QStringLiteral("FIRST_DAY")).toDate();
     m_lastDay = q.value(QStringLiteral("LAST_DAY")).toDate();
@@ -452,8 +458,9 @@ void Harness::measureTransactionsView()
     // The busiest account (the view's first) and the shown one with the fewest postings.
     const int busy = view->tbTransSmryCoAcc->currentIndex();
     Query q(AppData->SQLConnection);
-    q.setSql(QStringLiteral("select first 1 A.ACC_ID from ACCOUNTS A where A.FLAGS in (0, 1) "
-                            "order by (select count(*) from POSTINGS P where P.ACC_ID = A.ACC_ID), A.ACC_ID"));
+    q.setSql(
+        QStringLiteral("select first 1 A.ACC_ID from ACCOUNTS A where A.FLAGS in (0, 1) "
+                       "order by (select count(*) from POSTINGS P where P.ACC_ID = A.ACC_ID), A.ACC_ID"));
     q.open();
     int quiet = busy;
     for (int i = 0; i < view->AccountDetails.size(); ++i)
@@ -463,10 +470,12 @@ void Harness::measureTransactionsView()
         view->tbTransSmryCoAcc->setCurrentIndex(index);
         const QString account = view->tbTransSmryCoAcc->currentText();
         for (const Range &r : ranges)
-            measure(QStringLiteral("page %1, %2").arg(r.page).arg(r.name), m_runs, [&] { filter(r.from, r.to, r.page); },
-                    load, account);
-        measure(QStringLiteral("page 100, all five years"), m_runs, [&] { filter(m_firstDay, m_lastDay, 100); }, load,
-                account);
+            measure(
+                QStringLiteral("page %1, %2").arg(r.page).arg(r.name), m_runs, [&] { filter(r.from, r.to, r.page); },
+                load, account);
+        measure(
+            QStringLiteral("page 100, all five years"), m_runs, [&] { filter(m_firstDay, m_lastDay, 100); }, load,
+            account);
     }
     view->tbTransSmryCoAcc->setCurrentIndex(busy);
     const QString account = view->tbTransSmryCoAcc->currentText();
@@ -475,9 +484,10 @@ void Harness::measureTransactionsView()
     // Every kind of filter the view offers, on the busiest account.
     const QStringList allCategories = view->TransSmrySelCatList;
     const QStringList allTypes = view->TransSmrySelCatTypeList;
-    q.setSql(QStringLiteral("select C.CATEGORY_ID, C.CATEGORY_TYPE_ID, (select count(*) from POSTINGS P "
-                            "join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID where P.ACC_ID = :AccID "
-                            "and J.CATEGORY_ID = C.CATEGORY_ID) as N from CATEGORIES C order by 3, 1"));
+    q.setSql(
+        QStringLiteral("select C.CATEGORY_ID, C.CATEGORY_TYPE_ID, (select count(*) from POSTINGS P "
+                       "join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID where P.ACC_ID = :AccID "
+                       "and J.CATEGORY_ID = C.CATEGORY_ID) as N from CATEGORIES C order by 3, 1"));
     q.bind(QStringLiteral("AccID"), accId);
     q.open();
     const QString rare = q.text(QStringLiteral("CATEGORY_ID"));
@@ -505,20 +515,22 @@ void Harness::measureTransactionsView()
     const QVector<Range> periods = {ranges[2], ranges[6]};
     for (const Choice &c : choices)
         for (const Range &r : periods)
-            measure(QStringLiteral("page 1, %1, %2").arg(r.name, c.name), m_runs,
-                    [&] {
-                        filter(r.from, r.to, 1);
-                        view->TransSmrySelCatList = c.categories;
-                        view->TransSmrySelCatTypeList = c.types;
-                    },
-                    load, account);
+            measure(
+                QStringLiteral("page 1, %1, %2").arg(r.name, c.name), m_runs,
+                [&] {
+                    filter(r.from, r.to, 1);
+                    view->TransSmrySelCatList = c.categories;
+                    view->TransSmrySelCatTypeList = c.types;
+                },
+                load, account);
     view->TransSmrySelCatList = allCategories;
     view->TransSmrySelCatTypeList = allTypes;
 
     // Deep pages over all five years: loaded again after a change to the
     // books, and reached from the page before or after.
-    q.setSql(QStringLiteral("select count(*) as N from POSTINGS A join POSTINGS O on O.JOURNAL_ID = A.JOURNAL_ID "
-                            "and O.ACC_ID <> A.ACC_ID where A.ACC_ID = :AccID"));
+    q.setSql(
+        QStringLiteral("select count(*) as N from POSTINGS A join POSTINGS O on O.JOURNAL_ID = A.JOURNAL_ID "
+                       "and O.ACC_ID <> A.ACC_ID where A.ACC_ID = :AccID"));
     q.bind(QStringLiteral("AccID"), accId);
     q.open();
     const int rowCount = view->tbTransSmrySpRowCount->value();
@@ -546,17 +558,19 @@ void Harness::measureTransactionsView()
             continue;
         const QString name = page == lastPage ? QStringLiteral("the last page (%1)").arg(page)
                                               : QStringLiteral("page %1").arg(page);
-        measure(QStringLiteral("%1, all five years, loaded again after a change").arg(name), m_runs,
-                [&] { filter(m_firstDay, m_lastDay, page); }, reload, account);
+        measure(
+            QStringLiteral("%1, all five years, loaded again after a change").arg(name), m_runs,
+            [&] { filter(m_firstDay, m_lastDay, page); }, reload, account);
         measure(QStringLiteral("%1, all five years, \"<Older\" from the page before").arg(name), m_runs,
                 onPage(page - 1), older, account);
         if (page < lastPage)
-            measure(QStringLiteral("%1, all five years, \"Newer>\" from the page after").arg(name), m_runs,
-                    [&] {
-                        onPage(page)();
-                        older();
-                    },
-                    newer, account);
+            measure(
+                QStringLiteral("%1, all five years, \"Newer>\" from the page after").arg(name), m_runs,
+                [&] {
+                    onPage(page)();
+                    older();
+                },
+                newer, account);
     }
     filter(m_lastDay, m_lastDay, 1);
     load();
@@ -566,12 +580,12 @@ void Harness::measureDebtorsView()
 {
     m_section = QStringLiteral("Debtors and creditors view");
     TframeDebtorsAndCreditors *view = frmMain->frameDebtorsAndCreditors;
-    measure(QStringLiteral("page 1 with the first one's payments and cheques"), m_runs,
-            [view] { view->VisibelBlock = 1; },
-            [view] {
-                view->LoadDebCreGrid();
-                QApplication::processEvents();
-            });
+    measure(
+        QStringLiteral("page 1 with the first one's payments and cheques"), m_runs, [view] { view->VisibelBlock = 1; },
+        [view] {
+            view->LoadDebCreGrid();
+            QApplication::processEvents();
+        });
 }
 
 void Harness::measureDashboard()
@@ -586,27 +600,32 @@ void Harness::measureDashboard()
         const QSignalBlocker block(dashboard->wigTransSmryCoDRange);
         dashboard->wigTransSmryCoDRange->setCurrentIndex(index);
     };
-    measure(QStringLiteral("full refresh, six widgets, chart \"Today's\""), m_runs, [&] { range(0); }, refresh);
-    measure(QStringLiteral("full refresh, six widgets, chart \"Last Year's\""), m_runs, [&] { range(4); }, refresh);
+    measure(
+        QStringLiteral("full refresh, six widgets, chart \"Today's\""), m_runs, [&] { range(0); }, refresh);
+    measure(
+        QStringLiteral("full refresh, six widgets, chart \"Last Year's\""), m_runs, [&] { range(4); }, refresh);
     range(0);
-    measure(QStringLiteral("the chart alone, \"Today's\""), m_runs, [] {},
-            [dashboard] {
-                dashboard->wigTransSmryLoadChart();
-                QApplication::processEvents();
-            });
+    measure(
+        QStringLiteral("the chart alone, \"Today's\""), m_runs, [] {},
+        [dashboard] {
+            dashboard->wigTransSmryLoadChart();
+            QApplication::processEvents();
+        });
     m_section = QStringLiteral("Main window");
-    measure(QStringLiteral("reload of the three views after a change"), m_runs, [] {},
-            [] {
-                frmMain->OnMessageAccountingDataChanged();
-                QApplication::processEvents();
-            });
+    measure(
+        QStringLiteral("reload of the three views after a change"), m_runs, [] {},
+        [] {
+            frmMain->OnMessageAccountingDataChanged();
+            QApplication::processEvents();
+        });
 }
 
 void Harness::measureReports()
 {
     m_section = QStringLiteral("Reports");
     DbConnection &db = AppData->SQLConnection;
-    const QString pdf = QDir::tempPath() + QStringLiteral("/quorbel-bench-%1.pdf").arg(QCoreApplication::applicationPid());
+    const QString pdf = QDir::tempPath()
+        + QStringLiteral("/quorbel-bench-%1.pdf").arg(QCoreApplication::applicationPid());
     struct Period
     {
         QString name;
@@ -651,8 +670,10 @@ void Harness::measureReports()
         {QStringLiteral("incomings and expenses by account"), true,
          [&](const QDate &from, const QDate &to) {
              auto r = IncExpCompByAccReport();
-             r->setDataSet(QStringLiteral("DSAccIncomings"), IncExpByAccountQuery(db, 0, from, to, {}, std::nullopt, loans));
-             r->setDataSet(QStringLiteral("DSAccExpenses"), IncExpByAccountQuery(db, 1, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSAccIncomings"),
+                           IncExpByAccountQuery(db, 0, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSAccExpenses"),
+                           IncExpByAccountQuery(db, 1, from, to, {}, std::nullopt, loans));
              r->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, from, to, {}, loans));
              r->setVariable(QStringLiteral("FromDate"), quoted.arg(from.toString(Qt::ISODate)));
              r->setVariable(QStringLiteral("ToDate"), quoted.arg(to.toString(Qt::ISODate)));
@@ -661,8 +682,10 @@ void Harness::measureReports()
         {QStringLiteral("incomings and expenses by category"), true,
          [&](const QDate &from, const QDate &to) {
              auto r = IncExpCompByCatReport();
-             r->setDataSet(QStringLiteral("DSCatIncomings"), IncExpByCategoryQuery(db, 0, from, to, {}, std::nullopt, loans));
-             r->setDataSet(QStringLiteral("DSCatExpenses"), IncExpByCategoryQuery(db, 1, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSCatIncomings"),
+                           IncExpByCategoryQuery(db, 0, from, to, {}, std::nullopt, loans));
+             r->setDataSet(QStringLiteral("DSCatExpenses"),
+                           IncExpByCategoryQuery(db, 1, from, to, {}, std::nullopt, loans));
              r->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, from, to, {}, loans));
              r->setVariable(QStringLiteral("FromDate"), quoted.arg(from.toString(Qt::ISODate)));
              r->setVariable(QStringLiteral("ToDate"), quoted.arg(to.toString(Qt::ISODate)));
@@ -802,8 +825,8 @@ void Harness::measureCategoryDeletion()
     }
     const double peak = peakMemoryMb();
     add(timed(m_section, QStringLiteral("deleting the busiest root category"), times, 0, note, peak));
-    add(timed(m_section, QStringLiteral("the longest the window went without handling its events meanwhile"),
-              frozen, 0, {}, peak));
+    add(timed(m_section, QStringLiteral("the longest the window went without handling its events meanwhile"), frozen, 0,
+              {}, peak));
 }
 
 // The data module on a copy of the book from which stored totals were
@@ -812,14 +835,12 @@ void Harness::measureCategoryDeletion()
 void Harness::measureFirstStartWithoutDayTotals()
 {
     m_section = QStringLiteral("Stored totals");
-    const QStringList dayTotals{QStringLiteral("drop trigger POSTINGS_DAY_TOTALS"),
-                                QStringLiteral("drop trigger JOURNAL_DAY_TOTALS"),
-                                QStringLiteral("drop procedure ADD_ACC_DAY_TOTAL"),
-                                QStringLiteral("drop table ACC_DAY_TOTALS")};
-    const QStringList monthTotals{QStringLiteral("drop trigger POSTINGS_CATEGORY_MONTHS"),
-                                  QStringLiteral("drop trigger JOURNAL_CATEGORY_MONTHS"),
-                                  QStringLiteral("drop table ACC_CATEGORY_MONTHS"),
-                                  QStringLiteral("drop table CATEGORY_MONTHS_VALID")};
+    const QStringList dayTotals{
+        QStringLiteral("drop trigger POSTINGS_DAY_TOTALS"), QStringLiteral("drop trigger JOURNAL_DAY_TOTALS"),
+        QStringLiteral("drop procedure ADD_ACC_DAY_TOTAL"), QStringLiteral("drop table ACC_DAY_TOTALS")};
+    const QStringList monthTotals{
+        QStringLiteral("drop trigger POSTINGS_CATEGORY_MONTHS"), QStringLiteral("drop trigger JOURNAL_CATEGORY_MONTHS"),
+        QStringLiteral("drop table ACC_CATEGORY_MONTHS"), QStringLiteral("drop table CATEGORY_MONTHS_VALID")};
     // A book without day totals has them counted behind the splash; the
     // category month totals are counted when a report first asks for them.
     const struct
@@ -890,8 +911,9 @@ void Harness::measurePosting()
         LoggedUserName = QStringLiteral("Administrator");
         const TDateTime day = DateTimeFromQDate(m_lastDay);
         Query find(data.SQLConnection);
-        find.setSql(QStringLiteral("select first 1 ACC_ID from ACCOUNTS where ACC_TYPE = 0 and FLAGS = 0 "
-                                   "and ACC_ID <> :Debtors order by ACC_ID"));
+        find.setSql(
+            QStringLiteral("select first 1 ACC_ID from ACCOUNTS where ACC_TYPE = 0 and FLAGS = 0 "
+                           "and ACC_ID <> :Debtors order by ACC_ID"));
         find.bind(QStringLiteral("Debtors"), DebtorsAccID);
         find.open();
         if (find.isEmpty())
@@ -912,16 +934,18 @@ void Harness::measurePosting()
         resetPeakMemory();
         for (int round = 0; round < m_runs; ++round) {
             program << milliseconds([&] {
-                for (int i = 0; i < kPerRound; ++i)
-                    post();
-            }) / kPerRound;
+                           for (int i = 0; i < kPerRound; ++i)
+                               post();
+                       })
+                    / kPerRound;
             bare << milliseconds([&] {
-                for (int i = 0; i < kPerRound; ++i) {
-                    Transaction t(data.SQLConnection);
-                    replay(data.SQLConnection, one);
-                    t.commit();
-                }
-            }) / kPerRound;
+                        for (int i = 0; i < kPerRound; ++i) {
+                            Transaction t(data.SQLConnection);
+                            replay(data.SQLConnection, one);
+                            t.commit();
+                        }
+                    })
+                    / kPerRound;
             const IoCounts before = ReadIoCounts(data.SQLConnection);
             post();
             written << static_cast<double>(ReadIoCounts(data.SQLConnection).writes - before.writes);
@@ -952,8 +976,9 @@ void Harness::measurePosting()
             });
             batchWritten << static_cast<double>(ReadIoCounts(data.SQLConnection).writes - before.writes);
         }
-        add(timed(m_section, QStringLiteral("%1 incomes through TAccounting::PostIncome in one transaction").arg(kBatch),
-                  batch, 0, QStringLiteral("pages written: median %1").arg(median(batchWritten)), peakMemoryMb()));
+        add(timed(m_section,
+                  QStringLiteral("%1 incomes through TAccounting::PostIncome in one transaction").arg(kBatch), batch, 0,
+                  QStringLiteral("pages written: median %1").arg(median(batchWritten)), peakMemoryMb()));
         Accounting = nullptr;
         AppData = nullptr;
     }
@@ -996,15 +1021,16 @@ QString Harness::table() const
       << qVersion() << "  \n";
     t << "Figures: medians in milliseconds, with the fastest and the slowest run; ratio = program / bare "
          "statements; peak: the process's largest resident memory while the figure ran.\n\n";
-    t << "| Part | Measurement | Program (ms) | Fastest-slowest (ms) | Bare SQL (ms) | Ratio | Peak (MB) | Runs | Note |\n";
+    t << "| Part | Measurement | Program (ms) | Fastest-slowest (ms) | Bare SQL (ms) | Ratio | Peak (MB) | Runs | Note "
+         "|\n";
     t << "|---|---|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row &r : m_rows) {
         const QString ratio = r.bare > 0 ? QString::number(r.program / r.bare, 'f', 2) : QStringLiteral("–");
         const QString spread = r.runs > 1 ? QStringLiteral("%1-%2").arg(figure(r.fastest), figure(r.slowest))
                                           : QStringLiteral("–");
         t << "| " << r.section << " | " << r.name << " | " << figure(r.program) << " | " << spread << " | "
-          << figure(r.bare) << " | " << ratio << " | " << QString::number(r.peakMb, 'f', 0) << " | " << r.runs
-          << " | " << r.note << " |\n";
+          << figure(r.bare) << " | " << ratio << " | " << QString::number(r.peakMb, 'f', 0) << " | " << r.runs << " | "
+          << r.note << " |\n";
     }
     if (!m_planTexts.isEmpty())
         t << "\n## Plans\n\n" << m_planTexts.join(u'\n');
@@ -1030,7 +1056,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("output"), QStringLiteral("Markdown file for the table."), QStringLiteral("file")},
         {QStringLiteral("plans"), QStringLiteral("Add the engine's plan of every statement to the output.")},
         {QStringLiteral("only"),
-         QStringLiteral("Measure only these parts, separated by commas: %1.").arg(Harness::Parts.join(QStringLiteral(", "))),
+         QStringLiteral("Measure only these parts, separated by commas: %1.")
+             .arg(Harness::Parts.join(QStringLiteral(", "))),
          QStringLiteral("parts")},
     });
     parser.process(app);
@@ -1043,7 +1070,8 @@ int main(int argc, char *argv[])
     const QStringList parts = parser.value(QStringLiteral("only")).split(u',', Qt::SkipEmptyParts);
     for (const QString &part : parts)
         if (!Harness::Parts.contains(part)) {
-            QTextStream(stderr) << "quorbel-bench: --only takes " << Harness::Parts.join(QStringLiteral(", ")) << Qt::endl;
+            QTextStream(stderr) << "quorbel-bench: --only takes " << Harness::Parts.join(QStringLiteral(", "))
+                                << Qt::endl;
             return 2;
         }
 

@@ -50,7 +50,7 @@ std::unique_ptr<Query> TAppData::CreateQuery()
 bool TAppData::sentinelIsGood() const
 {
     return SettingsFile
-           && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0) == SettingsSentinelValue;
+        && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0) == SettingsSentinelValue;
 }
 
 void TAppData::openSettingsFile()
@@ -188,23 +188,24 @@ bool TAppData::writeDefaults()
           && f.writeInteger(main, QStringLiteral("DebCreGridRowCount"), 25)))
         return false;
 
-    const QStringList categories = ids(QStringLiteral("select CATEGORY_ID from CATEGORIES"), QStringLiteral("CATEGORY_ID"));
+    const QStringList categories = ids(QStringLiteral("select CATEGORY_ID from CATEGORIES"),
+                                       QStringLiteral("CATEGORY_ID"));
     const QString categorySelector = QStringLiteral("UfrmCategorySelector");
     if (!(f.writeString(main, QStringLiteral("TransSmrySelectedCat"), categories.join(u'|'))
           && f.writeString(categorySelector, QStringLiteral("SelectedCategoriesMS"), categories.join(u'|'))
           && f.writeString(categorySelector, QStringLiteral("SelectedCategories"), first(categories))))
         return false;
 
-    const QStringList types =
-        ids(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"));
+    const QStringList types = ids(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"),
+                                  QStringLiteral("CATEGORY_TYPE_ID"));
     const QString typeSelector = QStringLiteral("UfrmCategoryTypeSelector");
     if (!(f.writeString(main, QStringLiteral("TransSmrySelectedCatTypes"), types.join(u'|'))
           && f.writeString(typeSelector, QStringLiteral("SelectedCatTypesMS"), types.join(u'|'))
           && f.writeString(typeSelector, QStringLiteral("SelectedCatTypes"), first(types))))
         return false;
 
-    const QStringList accounts =
-        ids(QStringLiteral("select ACC_ID from ACCOUNTS where FLAGS = 0 or FLAGS = 1"), QStringLiteral("ACC_ID"));
+    const QStringList accounts = ids(QStringLiteral("select ACC_ID from ACCOUNTS where FLAGS = 0 or FLAGS = 1"),
+                                     QStringLiteral("ACC_ID"));
     const QString accountSelector = QStringLiteral("UfrmAccountsSelector");
     if (!(f.writeString(accountSelector, QStringLiteral("SelectedAccountsMS"), accounts.join(u'|'))
           && f.writeString(accountSelector, QStringLiteral("SelectedAccounts"), first(accounts))))
@@ -212,9 +213,9 @@ bool TAppData::writeDefaults()
 
     const QString newTransaction = QStringLiteral("UfrmNewTransaction");
     return f.writeInteger(newTransaction, QStringLiteral("TransTypeItmIndex"), 0)
-           && f.writeInteger(newTransaction, QStringLiteral("acc1ItmIndex"), -1)
-           && f.writeInteger(newTransaction, QStringLiteral("acc2ItmIndex"), -1)
-           && f.writeInteger(newTransaction, QStringLiteral("VATAccItmIndex"), 0)
-           && f.writeInteger(newTransaction, QStringLiteral("SelCategogy"), -1)
-           && f.writeString(newTransaction, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice_001"));
+        && f.writeInteger(newTransaction, QStringLiteral("acc1ItmIndex"), -1)
+        && f.writeInteger(newTransaction, QStringLiteral("acc2ItmIndex"), -1)
+        && f.writeInteger(newTransaction, QStringLiteral("VATAccItmIndex"), 0)
+        && f.writeInteger(newTransaction, QStringLiteral("SelCategogy"), -1)
+        && f.writeString(newTransaction, QStringLiteral("InvoiceNo"), QStringLiteral("Invoice_001"));
 }

@@ -36,4 +36,3 @@ private:
 };
 
 extern TAppData *AppData;
-

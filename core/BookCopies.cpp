@@ -68,11 +68,17 @@ QStringList BookPaths()
 
 bool IsBookFile(const QString &path, QString &reason)
 {
-    static const QStringList tables = {
-        QStringLiteral("ACCOUNTS"),     QStringLiteral("CATEGORIES"),    QStringLiteral("CATEGORY_TYPES"),
-        QStringLiteral("CHEQUES"),      QStringLiteral("DEB_CRE_TRANSACTIONS"),
-        QStringLiteral("DEBTORS_AND_CREDITORS"), QStringLiteral("JOURNAL"), QStringLiteral("MULTIUSER"),
-        QStringLiteral("POSTINGS"),     QStringLiteral("VAT_DATA"),      QStringLiteral("VAT_PAID")};
+    static const QStringList tables = {QStringLiteral("ACCOUNTS"),
+                                       QStringLiteral("CATEGORIES"),
+                                       QStringLiteral("CATEGORY_TYPES"),
+                                       QStringLiteral("CHEQUES"),
+                                       QStringLiteral("DEB_CRE_TRANSACTIONS"),
+                                       QStringLiteral("DEBTORS_AND_CREDITORS"),
+                                       QStringLiteral("JOURNAL"),
+                                       QStringLiteral("MULTIUSER"),
+                                       QStringLiteral("POSTINGS"),
+                                       QStringLiteral("VAT_DATA"),
+                                       QStringLiteral("VAT_PAID")};
     try {
         DbConnection db;
         db.setDatabase(path);
@@ -80,8 +86,9 @@ bool IsBookFile(const QString &path, QString &reason)
         db.setPassword(ReadDeployment(ProgramFolder()).DatabasePassword);
         db.open();
         Query q(db);
-        q.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) as NAME from RDB$RELATIONS "
-                                "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.setSql(
+            QStringLiteral("select trim(RDB$RELATION_NAME) as NAME from RDB$RELATIONS "
+                           "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
         q.open();
         QSet<QString> present;
         for (q.first(); !q.eof(); q.next())
@@ -108,8 +115,8 @@ bool IsFileOfTheBooks(const QString &path)
     const QString place = placeOf(path);
     QStringList files = {ProgramFolder() + DeploymentFileName};
     for (const QString &book : BookPaths()) {
-        files << book << RestoreFileFor(book) << KeptBookFor(book) << checkingFileFor(book)
-              << failedRestoreFor(book) << folderOf(book) + QStringLiteral("Settings.ini");
+        files << book << RestoreFileFor(book) << KeptBookFor(book) << checkingFileFor(book) << failedRestoreFor(book)
+              << folderOf(book) + QStringLiteral("Settings.ini");
     }
     for (const QString &file : std::as_const(files))
         if (placeOf(file) == place || SameFile(file, path))

@@ -11,7 +11,7 @@ constexpr TDateTime MaxValidDateTime = 2958465.99999;
 
 TDateTime DateTimeFromQDate(const QDate &date);
 TDateTime DateTimeFromQDateTime(const QDateTime &dateTime);
-QDate DateOf(TDateTime value);          // calendar date only
+QDate DateOf(TDateTime value); // calendar date only
 QDateTime QDateTimeOf(TDateTime value);
-bool IsValidDateTime(TDateTime value);  // strictly inside the accepted range
+bool IsValidDateTime(TDateTime value); // strictly inside the accepted range
 TDateTime Today();

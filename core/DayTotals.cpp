@@ -158,7 +158,8 @@ const Created Tables[] = {
     {"CATEGORY_MONTHS_VALID", ValidTableSql},
 };
 const Created Procedures[] = {{"ADD_ACC_DAY_TOTAL", DayProcedureSql}};
-const Created DayTriggers[] = {{"POSTINGS_DAY_TOTALS", DayPostingsTriggerSql}, {"JOURNAL_DAY_TOTALS", DayJournalTriggerSql}};
+const Created DayTriggers[] = {{"POSTINGS_DAY_TOTALS", DayPostingsTriggerSql},
+                               {"JOURNAL_DAY_TOTALS", DayJournalTriggerSql}};
 const Created MonthTriggers[] = {{"POSTINGS_CATEGORY_MONTHS", MonthPostingsTriggerSql},
                                  {"JOURNAL_CATEGORY_MONTHS", MonthJournalTriggerSql}};
 
@@ -259,7 +260,8 @@ void ValidateCategoryMonths(DbConnection &db, const QDate &firstMonth, const QDa
     if (!firstMonth.isValid() || lastMonth < firstMonth)
         return;
     Query q(db);
-    q.setSql(QStringLiteral("select MONTH_START from CATEGORY_MONTHS_VALID where MONTH_START between :First and :Last"));
+    q.setSql(
+        QStringLiteral("select MONTH_START from CATEGORY_MONTHS_VALID where MONTH_START between :First and :Last"));
     q.bind(QStringLiteral("First"), firstMonth);
     q.bind(QStringLiteral("Last"), lastMonth);
     q.open();
@@ -286,13 +288,14 @@ void ValidateCategoryMonths(DbConnection &db, const QDate &firstMonth, const QDa
         q.bind(QStringLiteral("Last"), run.second);
         q.exec();
         for (QDate month = run.first; month <= run.second; month = month.addMonths(1)) {
-            q.setSql(QStringLiteral(
-                "insert into ACC_CATEGORY_MONTHS (ACC_ID, MONTH_START, CATEGORY_ID, TOTAL) "
-                "select P.ACC_ID, cast(:Month as date), coalesce(J.CATEGORY_ID, %1), sum(P.AMOUNT) from JOURNAL J "
-                "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID where J.JOURNAL_DATE between :Month and :MonthEnd "
-                "group by P.ACC_ID, coalesce(J.CATEGORY_ID, %1) "
-                "plan sort (join (J index (IX_JOURNAL_DATE), P index (FK_POSTINGS_JOURNAL)))")
-                         .arg(NoCategory));
+            q.setSql(
+                QStringLiteral(
+                    "insert into ACC_CATEGORY_MONTHS (ACC_ID, MONTH_START, CATEGORY_ID, TOTAL) "
+                    "select P.ACC_ID, cast(:Month as date), coalesce(J.CATEGORY_ID, %1), sum(P.AMOUNT) from JOURNAL J "
+                    "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID where J.JOURNAL_DATE between :Month and :MonthEnd "
+                    "group by P.ACC_ID, coalesce(J.CATEGORY_ID, %1) "
+                    "plan sort (join (J index (IX_JOURNAL_DATE), P index (FK_POSTINGS_JOURNAL)))")
+                    .arg(NoCategory));
             q.bind(QStringLiteral("Month"), month);
             q.bind(QStringLiteral("MonthEnd"), month.addMonths(1).addDays(-1));
             q.exec();
@@ -309,7 +312,8 @@ void MoveCategoryEntries(DbConnection &db, const QList<int> &from, int to, const
     Transaction t(db);
     Query q(db);
     auto announce = [&q](int category, const QVariant &target) {
-        q.setSql(QStringLiteral("select rdb$set_context('USER_TRANSACTION', :Name, :Target) as DONE from RDB$DATABASE"));
+        q.setSql(
+            QStringLiteral("select rdb$set_context('USER_TRANSACTION', :Name, :Target) as DONE from RDB$DATABASE"));
         q.bind(QStringLiteral("Name"), QStringLiteral("QUORBEL_CATEGORY_MOVE_%1").arg(category));
         q.bind(QStringLiteral("Target"), target);
         q.open();

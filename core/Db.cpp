@@ -82,10 +82,22 @@ constexpr unsigned kCharsetUtf8 = 4;
 // Days between the engine's date origin (1858-11-17) and the Julian day 0.
 constexpr qint64 kIscDateOffset = 2400001;
 
-ISC_DATE toIscDate(const QDate &d) { return static_cast<ISC_DATE>(d.toJulianDay() - kIscDateOffset); }
-QDate fromIscDate(ISC_DATE d) { return QDate::fromJulianDay(static_cast<qint64>(d) + kIscDateOffset); }
-ISC_TIME toIscTime(const QTime &t) { return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * 10; }
-QTime fromIscTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10)); }
+ISC_DATE toIscDate(const QDate &d)
+{
+    return static_cast<ISC_DATE>(d.toJulianDay() - kIscDateOffset);
+}
+QDate fromIscDate(ISC_DATE d)
+{
+    return QDate::fromJulianDay(static_cast<qint64>(d) + kIscDateOffset);
+}
+ISC_TIME toIscTime(const QTime &t)
+{
+    return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * 10;
+}
+QTime fromIscTime(ISC_TIME t)
+{
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
+}
 
 void buildTpb(IXpbBuilder *tpb, ThrowStatusWrapper *st, bool readOnly)
 {
@@ -167,8 +179,7 @@ struct PreparedStatement
             input->release();
         if (output)
             output->release();
-        if (statement
-            && !quietly("Freeing a statement", [&](CheckStatusWrapper *st) { statement->free(st); }))
+        if (statement && !quietly("Freeing a statement", [&](CheckStatusWrapper *st) { statement->free(st); }))
             statement->release();
     }
 
@@ -281,9 +292,15 @@ DbConnection::~DbConnection()
     close();
 }
 
-bool DbConnection::connected() const { return d->attachment != nullptr; }
+bool DbConnection::connected() const
+{
+    return d->attachment != nullptr;
+}
 
-bool DbConnection::inTransaction() const { return d->transaction != nullptr; }
+bool DbConnection::inTransaction() const
+{
+    return d->transaction != nullptr;
+}
 
 void DbConnection::open()
 {
@@ -295,8 +312,8 @@ void DbConnection::open()
     try {
         d->attachment = guarded([&](ThrowStatusWrapper *st) {
             IXpbBuilder *dpb = connectDpb(st, m_user, m_password, false);
-            IAttachment *a = master()->getDispatcher()->attachDatabase(st, path.constData(),
-                                                                       dpb->getBufferLength(st), dpb->getBuffer(st));
+            IAttachment *a = master()->getDispatcher()->attachDatabase(st, path.constData(), dpb->getBufferLength(st),
+                                                                       dpb->getBuffer(st));
             dpb->dispose();
             return a;
         });
@@ -327,8 +344,8 @@ void DbConnection::createDatabase(const QString &path, const QString &user, cons
     try {
         guarded([&](ThrowStatusWrapper *st) {
             IXpbBuilder *dpb = connectDpb(st, user, password, true);
-            IAttachment *a = master()->getDispatcher()->createDatabase(st, file.constData(),
-                                                                       dpb->getBufferLength(st), dpb->getBuffer(st));
+            IAttachment *a = master()->getDispatcher()->createDatabase(st, file.constData(), dpb->getBufferLength(st),
+                                                                       dpb->getBuffer(st));
             dpb->dispose();
             a->detach(st);
         });
@@ -575,12 +592,13 @@ struct InputMessage
     }
 };
 
-void buildInput(InputMessage &msg, const QVector<Field> &declared, const QVector<QVariant> &values,
-                IAttachment *att, ITransaction *tra, ThrowStatusWrapper *st)
+void buildInput(InputMessage &msg, const QVector<Field> &declared, const QVector<QVariant> &values, IAttachment *att,
+                ITransaction *tra, ThrowStatusWrapper *st)
 {
     const auto count = static_cast<unsigned>(values.size());
     if (declared.size() != values.size())
-        throw DbError(QStringLiteral("The statement takes %1 values, %2 were given.").arg(declared.size()).arg(values.size()));
+        throw DbError(
+            QStringLiteral("The statement takes %1 values, %2 were given.").arg(declared.size()).arg(values.size()));
     IMetadataBuilder *builder = master()->getMetadataBuilder(st, count);
     QVector<QByteArray> texts(values.size());
     for (unsigned i = 0; i < count; ++i) {
@@ -706,8 +724,8 @@ void buildInput(InputMessage &msg, const QVector<Field> &declared, const QVector
             break;
         }
         case SQL_BLOB: {
-            const QByteArray data =
-                v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray data = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray()
+                                                                               : v.toString().toUtf8();
             *reinterpret_cast<ISC_QUAD *>(p) = writeBlob(att, tra, data, st);
             break;
         }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QHash>
 #include <QVariant>
 #include <QVector>
 
@@ -25,7 +25,7 @@ public:
 
 struct RowSet
 {
-    QStringList columns;             // upper-case names as the engine reports them
+    QStringList columns; // upper-case names as the engine reports them
     QVector<QVector<QVariant>> rows;
 
     int columnIndex(const QString &name) const; // -1 when missing; case-insensitive
@@ -50,7 +50,7 @@ public:
     // timing programs in bench/ replay what a window ran with it.
     std::function<void(const QString &sql, const QHash<QString, QVariant> &values)> statementObserver;
 
-    void open();  // throws DbError
+    void open(); // throws DbError
     void close();
     bool connected() const;
     bool inTransaction() const;
@@ -106,8 +106,8 @@ public:
     // QByteArray (blob), or an invalid QVariant for null.
     void bind(const QString &name, const QVariant &value);
 
-    void open();  // runs the statement and fetches every row; throws DbError
-    int exec();   // runs it; returns the rows changed; RETURNING rows are kept
+    void open(); // runs the statement and fetches every row; throws DbError
+    int exec();  // runs it; returns the rows changed; RETURNING rows are kept
     // The engine's access plan for the statement, in the explained form
     // when `detailed`; throws DbError.
     QString plan(bool detailed = false);

@@ -22,8 +22,8 @@ DeploymentSettings ReadDeployment(const QString &folder)
     s.DatabasePassword = file.value(kSection + QStringLiteral("DatabasePassword")).toString();
     // Without the key (or the file) users on the default password still
     // start without one.
-    s.DefaultUserPassword =
-        file.value(kSection + QStringLiteral("DefaultUserPassword"), DefaultUserPasswordValue).toString();
+    s.DefaultUserPassword = file.value(kSection + QStringLiteral("DefaultUserPassword"), DefaultUserPasswordValue)
+                                .toString();
     if (qEnvironmentVariableIsSet("QUORBEL_DATABASE_PASSWORD"))
         s.DatabasePassword = qEnvironmentVariable("QUORBEL_DATABASE_PASSWORD");
     if (qEnvironmentVariableIsSet("QUORBEL_DEFAULT_USER_PASSWORD"))
@@ -42,7 +42,7 @@ bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &setti
         return false;
     }
     MakeOwnerOnly(path);
-    const QByteArray text = "[Deployment]\nDatabasePassword=" + settings.DatabasePassword.toUtf8() +
-                            "\nDefaultUserPassword=" + settings.DefaultUserPassword.toUtf8() + "\n";
+    const QByteArray text = "[Deployment]\nDatabasePassword=" + settings.DatabasePassword.toUtf8()
+        + "\nDefaultUserPassword=" + settings.DefaultUserPassword.toUtf8() + "\n";
     return file.write(text) == text.size() && file.flush();
 }

@@ -61,8 +61,8 @@ QByteArray formatLine(QtMsgType type, const char *category, const QString &text)
     oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" | "))
         .replace(u'\n', QStringLiteral(" | "))
         .replace(u'\r', QStringLiteral(" | "));
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8() + ' ' + levelName(type)
-           + ' ' + (category ? category : "default") + ": " + oneLine.toUtf8() + '\n';
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8() + ' ' + levelName(type) + ' '
+        + (category ? category : "default") + ": " + oneLine.toUtf8() + '\n';
 }
 
 // Opens the file for writing at its end.

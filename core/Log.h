@@ -16,10 +16,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)
 // write only to stderr, and only when asked.
 struct LogOptions
 {
-    bool toFile = true;      // <UserDataFolder()>/quorbel.log
-    bool toStderr = false;   // QUORBEL_LOG_STDERR=1 turns it on as well
+    bool toFile = true;            // <UserDataFolder()>/quorbel.log
+    bool toStderr = false;         // QUORBEL_LOG_STDERR=1 turns it on as well
     qint64 rotateAt = 1024 * 1024; // bytes; the file then moves to quorbel.log.1
-    int keptFiles = 3;       // quorbel.log.1 (newest) to quorbel.log.<keptFiles>
+    int keptFiles = 3;             // quorbel.log.1 (newest) to quorbel.log.<keptFiles>
 };
 
 inline const QString LogFileName = QStringLiteral("quorbel.log");

@@ -39,10 +39,22 @@ bool show(MessageKind kind, const QString &text)
 
 } // namespace
 
-void ShowError(const QString &text) { show(MessageKind::Error, text); }
-void ShowInfo(const QString &text) { show(MessageKind::Information, text); }
-void ShowWarning(const QString &text) { show(MessageKind::Warning, text); }
-bool AskYesNo(const QString &text) { return show(MessageKind::Confirmation, text); }
+void ShowError(const QString &text)
+{
+    show(MessageKind::Error, text);
+}
+void ShowInfo(const QString &text)
+{
+    show(MessageKind::Information, text);
+}
+void ShowWarning(const QString &text)
+{
+    show(MessageKind::Warning, text);
+}
+bool AskYesNo(const QString &text)
+{
+    return show(MessageKind::Confirmation, text);
+}
 
 MessageHandler SetMessageHandler(MessageHandler h)
 {

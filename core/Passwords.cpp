@@ -27,7 +27,8 @@ QString HashPassword(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, text.constData(), static_cast<unsigned long long>(text.size()),
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+                              crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
         throw std::runtime_error("The password could not be stored.");
     return QString::fromLatin1(out);
 }
@@ -39,5 +40,6 @@ bool PasswordMatches(const QString &typed, const QString &stored)
     ensureSodium();
     const QByteArray hash = stored.toLatin1();
     const QByteArray text = typed.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), text.constData(), static_cast<unsigned long long>(text.size())) == 0;
+    return crypto_pwhash_str_verify(hash.constData(), text.constData(), static_cast<unsigned long long>(text.size()))
+        == 0;
 }

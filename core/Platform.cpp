@@ -143,8 +143,8 @@ void EnsureFirebirdLockFolder()
 {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         return;
-    const QString folder = FirebirdLockFolderFor(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QDir::tempPath());
+    const QString folder = FirebirdLockFolderFor(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                                                 QDir::tempPath());
     if (!folder.isEmpty())
         qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
@@ -189,8 +189,9 @@ bool CreateDesktopLauncher(const QString &executablePath, const QImage &icon)
         s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
         return QStringLiteral("\"%1\"").arg(s);
     };
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quorbel\nComment=Quorbel\n"
-                                        "Exec=%1\nPath=%2\nIcon=%3\nTerminal=false\nCategories=Office;Finance;\n")
+    const QString text = QStringLiteral(
+                             "[Desktop Entry]\nType=Application\nName=Quorbel\nComment=Quorbel\n"
+                             "Exec=%1\nPath=%2\nIcon=%3\nTerminal=false\nCategories=Office;Finance;\n")
                              .arg(quoted(exe.absoluteFilePath()), exe.absolutePath(),
                                   QFile::exists(iconFile) ? iconFile : QStringLiteral("quorbel"));
     const QString name = exe.fileName() + QStringLiteral(".desktop");

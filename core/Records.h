@@ -27,7 +27,10 @@ struct TDebCreGridFilters
 class TDebCre
 {
 public:
-    explicit TDebCre(int aID) : ID(aID) {}
+    explicit TDebCre(int aID)
+        : ID(aID)
+    {
+    }
     int ID = 0;
     TDateTime StartDate = 0;
     double Amount = 0;
@@ -43,7 +46,10 @@ public:
 class TCheque
 {
 public:
-    explicit TCheque(int aCheque_ID_Int) : Cheque_ID_Int(aCheque_ID_Int) {}
+    explicit TCheque(int aCheque_ID_Int)
+        : Cheque_ID_Int(aCheque_ID_Int)
+    {
+    }
     QString Cheque_ID;
     int DebCre_ID = 0;
     TDateTime DepositDate = 0;
@@ -58,7 +64,10 @@ public:
 class TAccountDetails
 {
 public:
-    explicit TAccountDetails(int aAccID) : AccID(aAccID) {}
+    explicit TAccountDetails(int aAccID)
+        : AccID(aAccID)
+    {
+    }
     QString AccName;
     int AccID = 0;
     int AccType = 0;

@@ -82,5 +82,5 @@ bool SameFile(const QString &a, const QString &b)
 {
     std::error_code ec;
     return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), ec)
-           && !ec;
+        && !ec;
 }

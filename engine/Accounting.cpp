@@ -133,8 +133,9 @@ TAccounting::TAccounting()
 // here. Until a realized cheque changes status, STATUS 2 tells the same.
 void TAccounting::ensureChequeBookedColumn()
 {
-    SQLQuery->setSql(QStringLiteral("select 1 from RDB$RELATION_FIELDS "
-                                    "where RDB$RELATION_NAME = :Table and RDB$FIELD_NAME = :Column"));
+    SQLQuery->setSql(
+        QStringLiteral("select 1 from RDB$RELATION_FIELDS "
+                       "where RDB$RELATION_NAME = :Table and RDB$FIELD_NAME = :Column"));
     SQLQuery->bind(QStringLiteral("Table"), QStringLiteral("CHEQUES"));
     SQLQuery->bind(QStringLiteral("Column"), QStringLiteral("BOOKED"));
     SQLQuery->open();
@@ -170,7 +171,11 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
     struct Depth
     {
         int &depth;
-        explicit Depth(int &d) : depth(d) { ++depth; }
+        explicit Depth(int &d)
+            : depth(d)
+        {
+            ++depth;
+        }
         ~Depth() { --depth; }
     } depth(m_operationDepth);
     const bool outermost = m_operationDepth == 1;
@@ -321,15 +326,15 @@ bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Ac
     return ok;
 }
 
-bool TAccounting::PostIncome(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
-                             int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat)
+bool TAccounting::PostIncome(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type, int Vat_Acc_ID,
+                             double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat)
 {
-    return postIncomeOrExpense(true, CashOrBank_Acc_ID, Acc_ID, Category_ID, Transaction_Type, Vat_Acc_ID, Amount,
-                               Date, Invoice_No, PayVat);
+    return postIncomeOrExpense(true, CashOrBank_Acc_ID, Acc_ID, Category_ID, Transaction_Type, Vat_Acc_ID, Amount, Date,
+                               Invoice_No, PayVat);
 }
 
-bool TAccounting::PostExpense(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
-                              int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat)
+bool TAccounting::PostExpense(int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type, int Vat_Acc_ID,
+                              double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat)
 {
     return postIncomeOrExpense(false, CashOrBank_Acc_ID, Acc_ID, Category_ID, Transaction_Type, Vat_Acc_ID, Amount,
                                Date, Invoice_No, PayVat);
@@ -369,8 +374,9 @@ bool TAccounting::PostVatPayment(int CashOrBank_Acc_ID, int Vat_Acc_ID, int Cate
             insertPosting(CashOrBank_Acc_ID, J, -Amount);
             insertPosting(Vat_Acc_ID, J, Amount);
 
-            SQLQuery->setSql(QStringLiteral("insert into VAT_PAID (START_DATE, END_DATE, JOURNAL_ID, VAT_ACC_ID) "
-                                            "values (:StartDate, :EndDate, :JournalID, :VatAccID)"));
+            SQLQuery->setSql(
+                QStringLiteral("insert into VAT_PAID (START_DATE, END_DATE, JOURNAL_ID, VAT_ACC_ID) "
+                               "values (:StartDate, :EndDate, :JournalID, :VatAccID)"));
             bindDate(QStringLiteral("StartDate"), Start_Date);
             bindDate(QStringLiteral("EndDate"), End_Date);
             SQLQuery->bind(QStringLiteral("JournalID"), J);
@@ -403,8 +409,9 @@ bool TAccounting::AddAccount(const QString &AccountName, int Acc_Type, int Flags
                 return false;
             }
 
-            SQLQuery->setSql(QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
-                                            "values (:Name, :AccType, :Balance, :Flags) returning ACC_ID"));
+            SQLQuery->setSql(
+                QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
+                               "values (:Name, :AccType, :Balance, :Flags) returning ACC_ID"));
             SQLQuery->bind(QStringLiteral("Name"), AccountName);
             SQLQuery->bind(QStringLiteral("AccType"), Acc_Type);
             SQLQuery->bind(QStringLiteral("Balance"), IniBalance);
@@ -517,7 +524,8 @@ bool TAccounting::DeleteCategoryType(const QString &CategoryText)
                 return false;
             const int typeId = SQLQuery->value(QStringLiteral("CATEGORY_TYPE_ID")).toInt();
 
-            SQLQuery->setSql(QStringLiteral("select first 1 CATEGORY_ID from CATEGORIES where CATEGORY_TYPE_ID = :TypeID"));
+            SQLQuery->setSql(
+                QStringLiteral("select first 1 CATEGORY_ID from CATEGORIES where CATEGORY_TYPE_ID = :TypeID"));
             SQLQuery->bind(QStringLiteral("TypeID"), typeId);
             SQLQuery->open();
             if (!SQLQuery->isEmpty())
@@ -537,15 +545,14 @@ bool TAccounting::postDebtMovement(bool IS_DEBTOR, int Acc_ID, int Category_ID, 
 {
     UpdatingDebCreBalance = true;
     const bool ok = IS_DEBTOR
-                        ? PostExpense(Acc_ID, DebtorsAccID, Category_ID, 1, 0, Amount, Date, QStringLiteral(""), false)
-                        : PostIncome(Acc_ID, CreditorsAccID, Category_ID, 0, 0, Amount, Date, QStringLiteral(""), false);
+        ? PostExpense(Acc_ID, DebtorsAccID, Category_ID, 1, 0, Amount, Date, QStringLiteral(""), false)
+        : PostIncome(Acc_ID, CreditorsAccID, Category_ID, 0, 0, Amount, Date, QStringLiteral(""), false);
     UpdatingDebCreBalance = false;
     return ok;
 }
 
 bool TAccounting::Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date,
-                                         TDateTime Rem_Date, double Amount, int Category_ID, int Acc_ID,
-                                         bool IS_DEBTOR)
+                                         TDateTime Rem_Date, double Amount, int Category_ID, int Acc_ID, bool IS_DEBTOR)
 {
     if (!fitsColumn(Name, ColumnLength::DebCreName, kDebCreName))
         return false;
@@ -556,7 +563,8 @@ bool TAccounting::Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Da
             SQLQuery->bind(QStringLiteral("Name"), Name);
             SQLQuery->open();
             if (!SQLQuery->isEmpty()) {
-                SetLastError(QStringLiteral("Alredy Exist"), QStringLiteral("This debtor or Creditor is alredy Exist."));
+                SetLastError(QStringLiteral("Alredy Exist"),
+                             QStringLiteral("This debtor or Creditor is alredy Exist."));
                 return false;
             }
 
@@ -590,8 +598,9 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
 
     const bool ok = runOperation(
         [&] {
-            SQLQuery->setSql(QStringLiteral("select DEB_CRE_ID, BALANCE from DEBTORS_AND_CREDITORS "
-                                            "where NAME = :Name and IS_DEBTOR = :IsDebtor"));
+            SQLQuery->setSql(
+                QStringLiteral("select DEB_CRE_ID, BALANCE from DEBTORS_AND_CREDITORS "
+                               "where NAME = :Name and IS_DEBTOR = :IsDebtor"));
             SQLQuery->bind(QStringLiteral("Name"), Name);
             SQLQuery->bind(QStringLiteral("IsDebtor"), IS_DEBTOR ? 1 : 0);
             SQLQuery->open();
@@ -633,8 +642,7 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
 bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount,
                                     const QString &Invoice_No)
 {
-    SQLQuery->setSql(
-        QStringLiteral("select CATEGORY_ID, IS_DEBTOR from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
+    SQLQuery->setSql(QStringLiteral("select CATEGORY_ID, IS_DEBTOR from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
     SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
     SQLQuery->open();
     if (SQLQuery->isEmpty()) {
@@ -646,8 +654,8 @@ bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, 
     const bool isDebtor = SQLQuery->value(QStringLiteral("IS_DEBTOR")).toInt() == 1;
 
     const bool posted = isDebtor
-                            ? PostIncome(Acc_ID, DebtorsAccID, categoryId, 0, 0, Amount, Date, Invoice_No, false)
-                            : PostExpense(Acc_ID, CreditorsAccID, categoryId, 1, 0, Amount, Date, Invoice_No, false);
+        ? PostIncome(Acc_ID, DebtorsAccID, categoryId, 0, 0, Amount, Date, Invoice_No, false)
+        : PostExpense(Acc_ID, CreditorsAccID, categoryId, 1, 0, Amount, Date, Invoice_No, false);
     if (!posted)
         return false;
 
@@ -704,9 +712,9 @@ bool TAccounting::Add_Pending_Cheque(TDateTime Deposit_Date, TDateTime Received_
         true);
 }
 
-bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, TDateTime Realized_Date,
-                                double Amount, const QString &Cheque_ID, const QString &NewChequeID,
-                                const QString &Remarks, int Deb_Cre_ID, int Status, int Acc_ID)
+bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, TDateTime Realized_Date, double Amount,
+                                const QString &Cheque_ID, const QString &NewChequeID, const QString &Remarks,
+                                int Deb_Cre_ID, int Status, int Acc_ID)
 {
     if (!validAmount(Amount) || !validDate(Deposit_Date) || !validDate(Received_Date)
         || !fitsColumn(Cheque_ID, ColumnLength::ChequeId, kChequeNo)
@@ -739,7 +747,7 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
             // Realized once is booked for good: a cheque set back to another
             // status and realized again books nothing more.
             const bool booked = SQLQuery->value(QStringLiteral("STATUS")).toInt() == 2
-                                || SQLQuery->value(QStringLiteral("BOOKED")).toInt() == 1;
+                || SQLQuery->value(QStringLiteral("BOOKED")).toInt() == 1;
             const bool booksNow = !booked && Status == 2;
 
             SQLQuery->setSql(QStringLiteral(

@@ -59,8 +59,8 @@ public:
 
     bool Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date, TDateTime Rem_Date,
                                 double Amount, int Category_ID, int Acc_ID, bool IS_DEBTOR);
-    bool Update_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date,
-                                   TDateTime Rem_Date, double Balance, int Category_ID, int Acc_ID, bool IS_DEBTOR);
+    bool Update_Debtor_or_Creditor(const QString &Name, TDateTime Start_Date, TDateTime End_Date, TDateTime Rem_Date,
+                                   double Balance, int Category_ID, int Acc_ID, bool IS_DEBTOR);
     bool Cre_Deb_Transaction(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount, const QString &Invoice_No);
     bool Add_Pending_Cheque(TDateTime Deposit_Date, TDateTime Received_Date, double Amount, const QString &Cheque_ID,
                             const QString &Remarks, int Deb_Cre_ID);
@@ -80,8 +80,8 @@ private:
     void bindDate(const QString &name, TDateTime Date);
     bool postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Acc_ID, int Category_ID, int Transaction_Type,
                              int Vat_Acc_ID, double Amount, TDateTime Date, const QString &Invoice_No, bool PayVat);
-    void insertJournal(int Transaction_Type, TDateTime Date, int Category_ID, const QString &Invoice_No,
-                       int Vat_Acc_ID, bool withVat);
+    void insertJournal(int Transaction_Type, TDateTime Date, int Category_ID, const QString &Invoice_No, int Vat_Acc_ID,
+                       bool withVat);
     void insertPosting(int AccID, int JournalID, double Amount);
     void moveBalance(int AccID, double Amount);
     bool postDebtMovement(bool IS_DEBTOR, int Acc_ID, int Category_ID, double Amount, TDateTime Date);

@@ -53,7 +53,7 @@ int shownWidth(const QVariant &v, const TExportColumn *column)
         return static_cast<int>(QString::number(v.toLongLong()).size());
     if (isReal(v))
         return static_cast<int>(QLocale::c().toString(v.toDouble(), 'f', 2).size())
-               + (column ? static_cast<int>(column->suffix.size()) : 0);
+            + (column ? static_cast<int>(column->suffix.size()) : 0);
     int widest = 0;
     for (const QString &line : textOf(v).split(u'\n'))
         widest = std::max(widest, static_cast<int>(line.size()));
@@ -147,15 +147,17 @@ public:
         const qsizetype total = m_table.titleLines.size() + 1 + m_table.rowCount;
         if (total > LXW_ROW_MAX) {
             workbook_close(m_workbook);
-            error = QStringLiteral("A spreadsheet holds at most %1 rows and this export has %2; export it to CSV "
-                                   "instead.")
+            error = QStringLiteral(
+                        "A spreadsheet holds at most %1 rows and this export has %2; export it to CSV "
+                        "instead.")
                         .arg(QLocale().toString(LXW_ROW_MAX), QLocale().toString(total));
             return false;
         }
 
         const QList<int> widths = columnWidths(m_table);
         for (int c = 0; c < widths.size(); ++c)
-            check(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr));
+            check(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                                       nullptr));
         const auto captionsRow = static_cast<lxw_row_t>(m_table.titleLines.size());
         worksheet_freeze_panes(m_sheet, captionsRow + 1, 0);
 
@@ -204,8 +206,8 @@ private:
         if (isDate(v)) {
             const QDateTime at = v.metaType().id() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
                                                                        : v.toDateTime();
-            lxw_datetime dt{at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
-                            at.time().minute(), static_cast<double>(at.time().second())};
+            lxw_datetime dt{at.date().year(), at.date().month(),  at.date().day(),
+                            at.time().hour(), at.time().minute(), static_cast<double>(at.time().second())};
             check(worksheet_write_datetime(m_sheet, row, col, &dt,
                                            v.metaType().id() == QMetaType::QDate ? m_date : m_dateTime));
         } else if (IsIntegerValue(v)) {

@@ -31,7 +31,7 @@ struct Account
 struct Book
 {
     QHash<int, Account> accounts;
-    QList<int> order; // by ACC_ID
+    QList<int> order;         // by ACC_ID
     QHash<int, double> rates; // tax rate of each tax account
 };
 
@@ -96,9 +96,9 @@ Book readBook(DbConnection &db)
         a.type = q.value(QStringLiteral("ACC_TYPE")).toInt();
         a.balance = q.value(QStringLiteral("ACC_BALANCE")).toDouble();
         // Money lent and borrowed is owed, not earned or spent.
-        const QString root = id == mandatory.Debtors     ? QStringLiteral("Assets")
-                             : id == mandatory.Creditors ? QStringLiteral("Liabilities")
-                                                         : rootOf(a.type);
+        const QString root = id == mandatory.Debtors ? QStringLiteral("Assets")
+            : id == mandatory.Creditors              ? QStringLiteral("Liabilities")
+                                                     : rootOf(a.type);
         QString leaf = leafName(q.value(QStringLiteral("ACC_NAME")).toString());
         if (leaf.isEmpty())
             leaf = QStringLiteral("Account %1").arg(id);
@@ -126,7 +126,10 @@ QString amountText(qint64 cents)
 {
     const qint64 whole = std::abs(cents) / 100;
     const qint64 part = std::abs(cents) % 100;
-    return QStringLiteral("%1%2.%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(whole).arg(part, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(whole)
+        .arg(part, 2, 10, QLatin1Char('0'));
 }
 
 // The tax share as the engine booked it: up on the tax account for an
@@ -145,9 +148,10 @@ QHash<int, double> movementsAfter(DbConnection &db, const Book &book, const QDat
 {
     QHash<int, double> moved;
     Query q(db);
-    q.setSql(QStringLiteral("select P.ACC_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
-                            "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-                            "where J.JOURNAL_DATE > :After group by P.ACC_ID"));
+    q.setSql(
+        QStringLiteral("select P.ACC_ID, sum(P.AMOUNT) as TOTAL from JOURNAL J "
+                       "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+                       "where J.JOURNAL_DATE > :After group by P.ACC_ID"));
     q.bind(QStringLiteral("After"), after);
     q.open();
     for (q.first(); !q.eof(); q.next()) {
@@ -155,16 +159,17 @@ QHash<int, double> movementsAfter(DbConnection &db, const Book &book, const QDat
         if (book.accounts.contains(id))
             moved[id] += LedgerSign(book.accounts[id].type) * q.value(QStringLiteral("TOTAL")).toDouble();
     }
-    q.setSql(QStringLiteral("select J.VAT_ACC_ID, J.TRANSACTION_TYPE, sum(P.AMOUNT) as TOTAL from JOURNAL J "
-                            "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID and P.AMOUNT > 0 "
-                            "where J.VAT_ACC_ID is not null and J.JOURNAL_DATE > :After "
-                            "group by J.VAT_ACC_ID, J.TRANSACTION_TYPE"));
+    q.setSql(
+        QStringLiteral("select J.VAT_ACC_ID, J.TRANSACTION_TYPE, sum(P.AMOUNT) as TOTAL from JOURNAL J "
+                       "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID and P.AMOUNT > 0 "
+                       "where J.VAT_ACC_ID is not null and J.JOURNAL_DATE > :After "
+                       "group by J.VAT_ACC_ID, J.TRANSACTION_TYPE"));
     q.bind(QStringLiteral("After"), after);
     q.open();
     for (q.first(); !q.eof(); q.next()) {
         const int tax = q.value(QStringLiteral("VAT_ACC_ID")).toInt();
         moved[tax] += taxShare(book, tax, q.value(QStringLiteral("TRANSACTION_TYPE")).toInt(),
-                                q.value(QStringLiteral("TOTAL")).toDouble());
+                               q.value(QStringLiteral("TOTAL")).toDouble());
     }
     return moved;
 }
@@ -277,8 +282,9 @@ public:
             if (entry.id)
                 write(entry);
             // The next window starts at the next entry, past any empty stretch.
-            q.setSql(QStringLiteral("select min(JOURNAL_DATE) as NEXT_DATE from JOURNAL "
-                                    "where JOURNAL_DATE > :After and JOURNAL_DATE <= :ToDate"));
+            q.setSql(
+                QStringLiteral("select min(JOURNAL_DATE) as NEXT_DATE from JOURNAL "
+                               "where JOURNAL_DATE > :After and JOURNAL_DATE <= :ToDate"));
             q.bind(QStringLiteral("After"), end);
             q.bind(QStringLiteral("ToDate"), to);
             q.open();
@@ -336,8 +342,9 @@ private:
             const double share = taxShare(m_book, e.taxAccount, e.type, received);
             const qint64 c = cents(LedgerSign(4) * share);
             if (c != 0) {
-                m_out.posting(u'(' + nameOf(e.taxAccount) + u')', c,
-                              QStringLiteral("tax share at %1%").arg(QString::number(m_book.rates.value(e.taxAccount), 'g', 15)));
+                m_out.posting(
+                    u'(' + nameOf(e.taxAccount) + u')', c,
+                    QStringLiteral("tax share at %1%").arg(QString::number(m_book.rates.value(e.taxAccount), 'g', 15)));
                 written[e.taxAccount] += c;
             }
         }
@@ -395,10 +402,12 @@ bool writeLedger(DbConnection &db, const QDate &from, const QDate &to, const QSt
 
         out.line(QStringLiteral("; Quorbel journal from %1 to %2, written %3.")
                      .arg(dateText(from), dateText(to), QDateTime::currentDateTime().toString(Qt::ISODate)));
-        out.line(QStringLiteral("; Debits are positive: income and tax accounts show the opposite sign of the "
-                                "program's balances."));
-        out.line(QStringLiteral("; Tax shares are booked on the tax account alone, as the program does: "
-                                "virtual postings in parentheses."));
+        out.line(
+            QStringLiteral("; Debits are positive: income and tax accounts show the opposite sign of the "
+                           "program's balances."));
+        out.line(
+            QStringLiteral("; Tax shares are booked on the tax account alone, as the program does: "
+                           "virtual postings in parentheses."));
         out.line(QString());
         for (int id : book.order)
             out.line(QStringLiteral("account ") + book.accounts[id].name);

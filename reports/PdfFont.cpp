@@ -109,13 +109,14 @@ QByteArray TPdfFont::toUnicode() const
 {
     std::vector<QString> texts = m_texts;
     textsFromCharacterMap(texts);
-    QByteArray out("/CIDInit /ProcSet findresource begin\n"
-                   "12 dict begin\n"
-                   "begincmap\n"
-                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                   "/CMapName /Adobe-Identity-UCS def\n"
-                   "/CMapType 2 def\n"
-                   "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    QByteArray out(
+        "/CIDInit /ProcSet findresource begin\n"
+        "12 dict begin\n"
+        "begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n"
+        "/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     std::vector<quint16> mapped;
     for (size_t code = 0; code < texts.size(); ++code)
         if (!texts[code].isEmpty())
@@ -133,10 +134,11 @@ QByteArray TPdfFont::toUnicode() const
         }
         out.append("endbfchar\n");
     }
-    out.append("endcmap\n"
-               "CMapName currentdict /CMap defineresource pop\n"
-               "end\n"
-               "end\n");
+    out.append(
+        "endcmap\n"
+        "CMapName currentdict /CMap defineresource pop\n"
+        "end\n"
+        "end\n");
     return out;
 }
 

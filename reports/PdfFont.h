@@ -40,7 +40,7 @@ private:
 
     QRawFont m_font; // at its units per em
     QByteArray m_tag;
-    std::vector<quint16> m_codes; // by glyph index
+    std::vector<quint16> m_codes;  // by glyph index
     std::vector<quint32> m_glyphs; // by code
     std::vector<double> m_widths;  // by code
     std::vector<QString> m_texts;  // by code

@@ -45,7 +45,7 @@ QByteArray subsetTag(size_t index)
 QString faceOf(const QRawFont &raw)
 {
     return raw.familyName() + u'\n' + raw.styleName() + u'\n' + QString::number(raw.weight()) + u'\n'
-           + QString::number(raw.style());
+        + QString::number(raw.style());
 }
 
 QByteArray colorComponent(int value)
@@ -86,10 +86,10 @@ TPdfWriter::TPdfWriter(const QString &fileName, const QSizeF &pageSizeMm, const 
 {
     const double scale = kPointsPerMm / unitsPerMm;
     m_pageStart = QByteArray::number(scale, 'f', 8) + " 0 0 " + QByteArray::number(-scale, 'f', 8) + ' '
-                  + number(originMm.x() * kPointsPerMm) + ' '
-                  + number((pageSizeMm.height() - originMm.y()) * kPointsPerMm) + " cm\n";
-    m_mediaBox = "[0 0 " + number(pageSizeMm.width() * kPointsPerMm) + ' '
-                 + number(pageSizeMm.height() * kPointsPerMm) + ']';
+        + number(originMm.x() * kPointsPerMm) + ' ' + number((pageSizeMm.height() - originMm.y()) * kPointsPerMm)
+        + " cm\n";
+    m_mediaBox = "[0 0 " + number(pageSizeMm.width() * kPointsPerMm) + ' ' + number(pageSizeMm.height() * kPointsPerMm)
+        + ']';
 }
 
 TPdfWriter::~TPdfWriter() = default;
@@ -158,8 +158,9 @@ void TPdfWriter::finishPage()
     const int contents = newObject();
     writeStream(contents, {}, m_content);
     const int page = newObject();
-    writeObject(page, "<< /Type /Page /Parent " + reference(kPageTree) + " /MediaBox " + m_mediaBox
-                          + " /Resources " + reference(kResources) + " /Contents " + reference(contents) + " >>");
+    writeObject(page,
+                "<< /Type /Page /Parent " + reference(kPageTree) + " /MediaBox " + m_mediaBox + " /Resources "
+                    + reference(kResources) + " /Contents " + reference(contents) + " >>");
     m_pages.push_back(page);
 }
 
@@ -184,18 +185,19 @@ bool TPdfWriter::end()
     QByteArray kids;
     for (const int page : m_pages)
         kids += reference(page) + '\n';
-    writeObject(kPageTree, "<< /Type /Pages /Count " + QByteArray::number(static_cast<qulonglong>(m_pages.size()))
-                               + " /Kids [\n" + kids + "] >>");
+    writeObject(kPageTree,
+                "<< /Type /Pages /Count " + QByteArray::number(static_cast<qulonglong>(m_pages.size())) + " /Kids [\n"
+                    + kids + "] >>");
     writeObject(kCatalog, "<< /Type /Catalog /Pages " + reference(kPageTree) + " >>");
     const int info = newObject();
-    writeObject(info, "<< /Title " + PdfTextString(m_title) + " /Creator " + PdfTextString(m_creator)
-                          + " /Producer " + PdfTextString(QStringLiteral("Quorbel")) + " /CreationDate (D:"
-                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1()
-                          + "Z) >>");
+    writeObject(info,
+                "<< /Title " + PdfTextString(m_title) + " /Creator " + PdfTextString(m_creator) + " /Producer "
+                    + PdfTextString(QStringLiteral("Quorbel")) + " /CreationDate (D:"
+                    + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() + "Z) >>");
 
     const qint64 xref = m_offset;
     QByteArray table = "xref\n0 " + QByteArray::number(static_cast<qulonglong>(m_offsets.size()))
-                       + "\n0000000000 65535 f \n";
+        + "\n0000000000 65535 f \n";
     for (size_t i = 1; i < m_offsets.size(); ++i)
         table += QByteArray::number(m_offsets[i]).rightJustified(10, '0') + " 00000 n \n";
     put(table);
@@ -221,16 +223,18 @@ void TPdfWriter::writeFonts(QByteArray &resources)
         QByteArray metrics;
         const QByteArray program = font.program(metrics);
         writeStream(file, "/Length1 " + QByteArray::number(program.size()), program);
-        writeObject(descriptor, "<< /Type /FontDescriptor /FontName " + name + ' ' + metrics + " /FontFile2 "
-                                    + reference(file) + " >>");
-        writeObject(cidFont, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
-                                 + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                                 + " /FontDescriptor " + reference(descriptor) + " /CIDToGIDMap /Identity /W "
-                                 + font.widthArray() + " >>");
+        writeObject(descriptor,
+                    "<< /Type /FontDescriptor /FontName " + name + ' ' + metrics + " /FontFile2 " + reference(file)
+                        + " >>");
+        writeObject(cidFont,
+                    "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
+                        + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                        + " /FontDescriptor " + reference(descriptor) + " /CIDToGIDMap /Identity /W "
+                        + font.widthArray() + " >>");
         writeStream(toUnicode, {}, font.toUnicode());
-        writeObject(type0, "<< /Type /Font /Subtype /Type0 /BaseFont " + name
-                               + " /Encoding /Identity-H /DescendantFonts [" + reference(cidFont) + "] /ToUnicode "
-                               + reference(toUnicode) + " >>");
+        writeObject(type0,
+                    "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding /Identity-H /DescendantFonts ["
+                        + reference(cidFont) + "] /ToUnicode " + reference(toUnicode) + " >>");
         resources += " /F" + QByteArray::number(static_cast<qulonglong>(i)) + ' ' + reference(type0);
     }
     resources += " >>";
@@ -266,7 +270,7 @@ void TPdfWriter::setColor(const QColor &color)
     m_color = rgb;
     m_colorSet = true;
     m_content += colorComponent(qRed(rgb)) + ' ' + colorComponent(qGreen(rgb)) + ' ' + colorComponent(qBlue(rgb))
-                 + " rg\n";
+        + " rg\n";
 }
 
 void TPdfWriter::fillRect(const QRectF &rect, const QColor &color)
@@ -287,7 +291,7 @@ int TPdfWriter::addImage(const QImage &image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const QByteArray size = "/Width " + QByteArray::number(image.width()) + " /Height "
-                            + QByteArray::number(image.height()) + " /BitsPerComponent 8";
+        + QByteArray::number(image.height()) + " /BitsPerComponent 8";
     QByteArray pixels;
     pixels.reserve(static_cast<qsizetype>(image.width()) * image.height() * 3);
     for (int y = 0; y < rgb.height(); ++y)

@@ -90,7 +90,7 @@ private:
     QRgb m_color = 0;
     bool m_colorSet = false;
     int m_currentFont = -1;
-    bool m_inText = false; // a text object (BT) is open
+    bool m_inText = false;  // a text object (BT) is open
     bool m_lineSet = false; // the open text object's line matrix was set
     long long m_lineX = 0;  // where its line starts, in hundredths of a unit
     long long m_lineY = 0;

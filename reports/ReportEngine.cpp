@@ -184,7 +184,10 @@ private:
 class CompileError
 {
 public:
-    explicit CompileError(QString text) : message(std::move(text)) {}
+    explicit CompileError(QString text)
+        : message(std::move(text))
+    {
+    }
     QString message;
 };
 
@@ -248,7 +251,10 @@ struct TReport::Impl
 
     // Evaluating and painting.
     QVariant eval(const Expr &e, int node) const;
-    QVariant evalExpr(int expr) const { return eval(exprs[static_cast<size_t>(expr)], exprs[static_cast<size_t>(expr)].root); }
+    QVariant evalExpr(int expr) const
+    {
+        return eval(exprs[static_cast<size_t>(expr)], exprs[static_cast<size_t>(expr)].root);
+    }
     QString itemText(const CompiledItem &item) const;
     int rowsOf(const CompiledBand &band) const;
     void normalize(Cursor &c) const;
@@ -356,8 +362,7 @@ void TReport::setVariable(const QString &name, const QString &expression)
     d->prepared = false;
 }
 
-void TReport::setDataSet(const QString &name, std::unique_ptr<Query> query,
-                         std::function<void(RowSet &)> completeRows)
+void TReport::setDataSet(const QString &name, std::unique_ptr<Query> query, std::function<void(RowSet &)> completeRows)
 {
     Impl::DataSet ds;
     ds.name = name;
@@ -548,7 +553,8 @@ int TReport::Impl::parsePrimary(Expr &e, const QString &text, qsizetype &pos, in
     if (pos < text.size() && text[pos] == u'.') {
         ++pos;
         skipBlanks(text, pos);
-        const QString column = pos < text.size() && text[pos] == u'"' ? readQuoted(text, pos, u'"') : readName(text, pos);
+        const QString column = pos < text.size() && text[pos] == u'"' ? readQuoted(text, pos, u'"')
+                                                                      : readName(text, pos);
         const int ds = dataSetIndex(name);
         if (ds < 0)
             throw CompileError(QStringLiteral("Unknown dataset \"%1\" in the report %2.").arg(name, reportName));
@@ -571,7 +577,8 @@ int TReport::Impl::parsePrimary(Expr &e, const QString &text, qsizetype &pos, in
         n.op = Node::Page;
     } else {
         if (depth >= kMaxVariableDepth)
-            throw CompileError(QStringLiteral("The variable \"%1\" refers to itself (report %2).").arg(name, reportName));
+            throw CompileError(
+                QStringLiteral("The variable \"%1\" refers to itself (report %2).").arg(name, reportName));
         const QString definition = variableText(name);
         qsizetype vpos = 0;
         const int root = parseExpression(e, definition, vpos, depth + 1);
@@ -729,7 +736,8 @@ std::unique_ptr<CompiledBand> TReport::Impl::compileBand(const TReportBand &band
     if (band.kind == TReportBandKind::MasterData) {
         out->dataSet = dataSetIndex(band.dataSet);
         if (out->dataSet < 0)
-            throw CompileError(QStringLiteral("Unknown dataset \"%1\" in the report %2.").arg(band.dataSet, reportName));
+            throw CompileError(
+                QStringLiteral("Unknown dataset \"%1\" in the report %2.").arg(band.dataSet, reportName));
     }
     out->keepWithNext = band.kind == TReportBandKind::Header;
     out->items.resize(static_cast<size_t>(band.items.size()));

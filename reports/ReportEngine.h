@@ -52,12 +52,36 @@ struct TReportItem
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     QString displayFormat;
 
-    TReportItem &size(double points) { fontSize = points; return *this; }
-    TReportItem &bold() { isBold = true; return *this; }
-    TReportItem &color(const QColor &c) { textColor = c; return *this; }
-    TReportItem &fill(const QColor &c) { fillColor = c; return *this; }
-    TReportItem &align(Qt::Alignment a) { alignment = a; return *this; }
-    TReportItem &format(const QString &f) { displayFormat = f; return *this; }
+    TReportItem &size(double points)
+    {
+        fontSize = points;
+        return *this;
+    }
+    TReportItem &bold()
+    {
+        isBold = true;
+        return *this;
+    }
+    TReportItem &color(const QColor &c)
+    {
+        textColor = c;
+        return *this;
+    }
+    TReportItem &fill(const QColor &c)
+    {
+        fillColor = c;
+        return *this;
+    }
+    TReportItem &align(Qt::Alignment a)
+    {
+        alignment = a;
+        return *this;
+    }
+    TReportItem &format(const QString &f)
+    {
+        displayFormat = f;
+        return *this;
+    }
 };
 
 struct TReportBand
@@ -111,8 +135,7 @@ public:
     void setVariable(const QString &name, const QString &expression);
     // The query is opened when the report is prepared; `completeRows` then
     // runs on its rows (e.g. to add values the statement leaves out).
-    void setDataSet(const QString &name, std::unique_ptr<Query> query,
-                    std::function<void(RowSet &)> completeRows = {});
+    void setDataSet(const QString &name, std::unique_ptr<Query> query, std::function<void(RowSet &)> completeRows = {});
     void setDataSet(const QString &name, RowSet rows);
     void setDataSet(const QString &name, std::unique_ptr<TReportRowSource> source);
 

@@ -1,7 +1,7 @@
 #include "ReportExport.h"
 
-#include "ValueKinds.h"
 #include "ReportEngine.h"
+#include "ValueKinds.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -112,7 +112,8 @@ TExportTable ReportExportTable(const TReport &report)
             spans << Span{item->rect.left(), item->rect.right()};
         }
     };
-    const auto placed = [&](const QList<const TReportItem *> &items, const std::function<QVariant(const TReportItem &)> &value) {
+    const auto placed = [&](const QList<const TReportItem *> &items,
+                            const std::function<QVariant(const TReportItem &)> &value) {
         QVector<QVariant> cells(table.columns.size());
         bool any = false;
         for (const TReportItem *item : items) {
@@ -196,8 +197,8 @@ TExportTable ReportExportTable(const TReport &report)
         case TReportBandKind::Footer:
         case TReportBandKind::ReportSummary:
             for (const auto &line : textLines(*band)) {
-                const QVector<QVariant> cells =
-                    placed(line, [&report](const TReportItem &item) { return cellOf(report, item, -1); });
+                const QVector<QVariant> cells = placed(
+                    line, [&report](const TReportItem &item) { return cellOf(report, item, -1); });
                 if (!cells.isEmpty())
                     addFixed(TExportRowKind::Data, cells);
             }

@@ -93,17 +93,25 @@ std::unique_ptr<TReport> incExpReport(const IncExpLayout &l)
     addListData(*report, l, l.expenses);
     report->addBand(TReportBandKind::Footer, l.gapBeforeSummary);
 
-    const QString incomings = QStringLiteral("SUM(%1.\"%2\")").arg(QLatin1String(l.incomings), QLatin1String(l.totalField));
-    const QString expenses = QStringLiteral("SUM(%1.\"%2\")").arg(QLatin1String(l.expenses), QLatin1String(l.totalField));
+    const QString incomings = QStringLiteral("SUM(%1.\"%2\")")
+                                  .arg(QLatin1String(l.incomings), QLatin1String(l.totalField));
+    const QString expenses = QStringLiteral("SUM(%1.\"%2\")")
+                                 .arg(QLatin1String(l.expenses), QLatin1String(l.totalField));
     TReportBand &summary = report->addBand(TReportBandKind::ReportSummary, 40);
     const Qt::Alignment label = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment value = Qt::AlignRight | Qt::AlignVCenter;
     summary.addText(QRectF(0, 0, 119.9, 10), QStringLiteral("Total Incomings")).size(20).align(label);
-    summary.addText(QRectF(120.0, 0, 75.9, 10), QLatin1Char('[') + incomings + QLatin1Char(']')).size(20).align(value).format(kNumber);
+    summary.addText(QRectF(120.0, 0, 75.9, 10), QLatin1Char('[') + incomings + QLatin1Char(']'))
+        .size(20)
+        .align(value)
+        .format(kNumber);
     summary.addRule(120.0, 0, 75.9, 0.3);
     summary.addRule(120.0, 9.7, 75.9, 0.3);
     summary.addText(QRectF(0, 10, 119.9, 10), QStringLiteral("Total Expenses")).size(20).align(label);
-    summary.addText(QRectF(120.0, 10, 75.9, 10), QLatin1Char('[') + expenses + QLatin1Char(']')).size(20).align(value).format(kNumber);
+    summary.addText(QRectF(120.0, 10, 75.9, 10), QLatin1Char('[') + expenses + QLatin1Char(']'))
+        .size(20)
+        .align(value)
+        .format(kNumber);
     summary.addRule(120.0, 19.7, 75.9, 0.3);
     summary.addText(QRectF(0, 20, 119.9, 10), QStringLiteral("Profit")).size(20).align(label);
     summary.addText(QRectF(120.0, 20, 75.9, 10), QStringLiteral("[%1 - %2]").arg(incomings, expenses))
@@ -129,15 +137,21 @@ std::unique_ptr<TReport> AccSmryReport()
 {
     auto report = std::make_unique<TReport>(QStringLiteral("AccSmryReport"), QStringLiteral("Accounts Summary"));
     addTitleBar(report->addBand(TReportBandKind::ReportTitle, 12), 0, QStringLiteral("Accounts Summary"));
-    addCaptions(*report, {{0, 10.2, "ID"}, {10.0, 40.2, "Name"}, {60.2, 29.7, "Type"}, {100.6, 29.4, "Status"},
-                          {139.9, 55.7, "Balance", Qt::AlignRight | Qt::AlignTop}});
+    addCaptions(*report,
+                {{0, 10.2, "ID"},
+                 {10.0, 40.2, "Name"},
+                 {60.2, 29.7, "Type"},
+                 {100.6, 29.4, "Status"},
+                 {139.9, 55.7, "Balance", Qt::AlignRight | Qt::AlignTop}});
 
     TReportBand &data = report->addBand(TReportBandKind::MasterData, 5, QStringLiteral("AccDataDS"));
     data.addText(QRectF(0, 0, 10.2, 5), field("AccDataDS", "ACC_ID")).align(Qt::AlignLeft | Qt::AlignVCenter);
     data.addText(QRectF(10.0, 0, 40.2, 5), field("AccDataDS", "ACC_NAME"));
     data.addText(QRectF(60.2, 0, 29.7, 5), field("AccDataDS", "ACC_TYPE"));
     data.addText(QRectF(100.6, 0, 29.4, 5), field("AccDataDS", "ACC_STATUS"));
-    data.addText(QRectF(139.9, 0, 55.7, 5), field("AccDataDS", "ACC_BALANCE")).format(kMoney).align(Qt::AlignRight | Qt::AlignVCenter);
+    data.addText(QRectF(139.9, 0, 55.7, 5), field("AccDataDS", "ACC_BALANCE"))
+        .format(kMoney)
+        .align(Qt::AlignRight | Qt::AlignVCenter);
 
     addPageFooter(*report, Qt::black);
     return report;
@@ -145,15 +159,20 @@ std::unique_ptr<TReport> AccSmryReport()
 
 std::unique_ptr<TReport> TransSmryReport()
 {
-    auto report =
-        std::make_unique<TReport>(QStringLiteral("TransSmryReport"), QStringLiteral("Transactions Summary Report"));
+    auto report = std::make_unique<TReport>(QStringLiteral("TransSmryReport"),
+                                            QStringLiteral("Transactions Summary Report"));
     TReportBand &title = report->addBand(TReportBandKind::ReportTitle, 22);
     addTitleBar(title, 1, QStringLiteral("Transactions Summary Report"));
     addPeriodLine(title, 12);
 
-    addCaptions(*report, {{0, 33.8, "Category"}, {34.3, 28.8, "Invoice No."}, {63.9, 28.8, "Date"},
-                          {92.9, 28.8, "From Account"}, {121.5, 28.8, "To Account"}, {150.8, 28.8, "Amount", Qt::AlignRight | Qt::AlignTop},
-                          {179.7, 15.9, "Tax"}});
+    addCaptions(*report,
+                {{0, 33.8, "Category"},
+                 {34.3, 28.8, "Invoice No."},
+                 {63.9, 28.8, "Date"},
+                 {92.9, 28.8, "From Account"},
+                 {121.5, 28.8, "To Account"},
+                 {150.8, 28.8, "Amount", Qt::AlignRight | Qt::AlignTop},
+                 {179.7, 15.9, "Tax"}});
 
     TReportBand &data = report->addBand(TReportBandKind::MasterData, 10, QStringLiteral("TransSmryDS"));
     const double y = 2.5;
@@ -163,7 +182,9 @@ std::unique_ptr<TReport> TransSmryReport()
     data.addText(QRectF(63.9, y, 28.8, 5), field("TransSmryDS", "JOURNAL_DATE"));
     data.addText(QRectF(92.9, y, 28.8, 5), QStringLiteral("[TRIM(TransSmryDS.\"FROMACCOUNT\")]"));
     data.addText(QRectF(121.5, y, 28.8, 5), field("TransSmryDS", "TOACCOUNT"));
-    data.addText(QRectF(150.8, y, 28.8, 5), field("TransSmryDS", "AMOUNT")).format(kMoney).align(Qt::AlignRight | Qt::AlignTop);
+    data.addText(QRectF(150.8, y, 28.8, 5), field("TransSmryDS", "AMOUNT"))
+        .format(kMoney)
+        .align(Qt::AlignRight | Qt::AlignTop);
     data.addText(QRectF(179.7, y, 15.9, 5), field("TransSmryDS", "VAT") + QLatin1Char('%'));
 
     addPageFooter(*report, kLightGrey);

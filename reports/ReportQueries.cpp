@@ -72,7 +72,8 @@ std::unique_ptr<Query> AccountsSummaryQuery(DbConnection &db, const QList<int> &
         "when 3 then 'Hidden & Deactivated' else 'Unknown' end) as ACC_STATUS "
         "from ACCOUNTS");
     if (!accountTypes.isEmpty())
-        sql += QStringLiteral(" where ") + IdListCondition(QStringLiteral("ACC_TYPE"), QStringLiteral("Type"), accountTypes.size());
+        sql += QStringLiteral(" where ")
+            + IdListCondition(QStringLiteral("ACC_TYPE"), QStringLiteral("Type"), accountTypes.size());
     auto q = std::make_unique<Query>(db);
     q->setSql(sql);
     BindIdList(*q, QStringLiteral("Type"), accountTypes);
@@ -120,7 +121,7 @@ public:
 
     QStringList columns() const override
     {
-        return {QStringLiteral("CATEGORY_TEXT"), QStringLiteral("ICON"),       QStringLiteral("INVOICE_NO"),
+        return {QStringLiteral("CATEGORY_TEXT"), QStringLiteral("ICON"),        QStringLiteral("INVOICE_NO"),
                 QStringLiteral("JOURNAL_DATE"),  QStringLiteral("FROMACCOUNT"), QStringLiteral("TOACCOUNT"),
                 QStringLiteral("AMOUNT"),        QStringLiteral("VAT"),         QStringLiteral("JOURNAL_ID")};
     }
@@ -241,8 +242,9 @@ void TransSmrySource::readRange(int low, int high, RowSet &rows)
     // is the order FK_POSTINGS_JOURNAL gives them too.
     std::sort(entries.rows.begin(), entries.rows.end(),
               [jId](const auto &a, const auto &b) { return a[jId].toInt() < b[jId].toInt(); });
-    q.setSql(QStringLiteral("select JOURNAL_ID, ACC_ID, AMOUNT from POSTINGS where JOURNAL_ID between :Low and :High "
-                            "plan (POSTINGS index (FK_POSTINGS_JOURNAL))"));
+    q.setSql(
+        QStringLiteral("select JOURNAL_ID, ACC_ID, AMOUNT from POSTINGS where JOURNAL_ID between :Low and :High "
+                       "plan (POSTINGS index (FK_POSTINGS_JOURNAL))"));
     q.bind(QStringLiteral("Low"), entries.rows.first()[jId].toInt());
     q.bind(QStringLiteral("High"), entries.rows.last()[jId].toInt());
     q.open();
@@ -331,7 +333,8 @@ std::unique_ptr<Query> IncExpByAccountQuery(DbConnection &db, int accountType, c
             "and A.ACC_ID not in (:Debtors, :Creditors)");
     }
     if (accountIds)
-        sql += QStringLiteral(" and ") + IdListCondition(QStringLiteral("A.ACC_ID"), QStringLiteral("Acc"), accountIds->size());
+        sql += QStringLiteral(" and ")
+            + IdListCondition(QStringLiteral("A.ACC_ID"), QStringLiteral("Acc"), accountIds->size());
     return incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Acc"), accountIds, loans);
 }
 
@@ -347,8 +350,8 @@ namespace {
 // A period split into its whole months and the days before and after them.
 struct MonthSplit
 {
-    QDate firstMonth; // first day of the first whole month
-    QDate lastMonth;  // first day of the last whole month; before firstMonth when there is none
+    QDate firstMonth;       // first day of the first whole month
+    QDate lastMonth;        // first day of the last whole month; before firstMonth when there is none
     QDate headFrom, headTo; // the days before the first whole month (or the whole period)
     QDate tailFrom, tailTo; // the days after the last whole month; tailTo before tailFrom when none
 };
@@ -401,22 +404,24 @@ std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, 
         // and the postings of the days before and after them, per category
         // of their entries. An account without postings in the period (no
         // day total) adds the group without a category, with no total.
-        sql = QStringLiteral(
-                  "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
-                  "from (select X.CATEGORY_ID, sum(X.TOTAL) as TOTAL from ("
-                  "select nullif(M.CATEGORY_ID, %1) as CATEGORY_ID, M.TOTAL from ACCOUNTS A "
-                  "join ACC_CATEGORY_MONTHS M on M.ACC_ID = A.ACC_ID and M.MONTH_START between :FirstMonth and :LastMonth "
-                  "where A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) "
-                  "union all select J.CATEGORY_ID, P.AMOUNT from JOURNAL J "
-                  "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
-                  "where (J.JOURNAL_DATE between :HeadFrom and :HeadTo or J.JOURNAL_DATE between :TailFrom and :TailTo) "
-                  "and A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) "
-                  "union all select null, null from ACCOUNTS A where A.ACC_TYPE = :AccType "
-                  "and A.ACC_ID not in (:Debtors, :Creditors) and not exists (select 1 from ACC_DAY_TOTALS T "
-                  "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate)) X "
-                  "group by X.CATEGORY_ID) G "
-                  "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
-                  .arg(DayTotals::NoCategory);
+        sql =
+            QStringLiteral(
+                "select abs(G.TOTAL) as \"CatTotal\", trim(C.CATEGORY_TEXT) as \"CategoryName\" "
+                "from (select X.CATEGORY_ID, sum(X.TOTAL) as TOTAL from ("
+                "select nullif(M.CATEGORY_ID, %1) as CATEGORY_ID, M.TOTAL from ACCOUNTS A "
+                "join ACC_CATEGORY_MONTHS M on M.ACC_ID = A.ACC_ID and M.MONTH_START between :FirstMonth and "
+                ":LastMonth "
+                "where A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) "
+                "union all select J.CATEGORY_ID, P.AMOUNT from JOURNAL J "
+                "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID left join ACCOUNTS A on A.ACC_ID = P.ACC_ID "
+                "where (J.JOURNAL_DATE between :HeadFrom and :HeadTo or J.JOURNAL_DATE between :TailFrom and :TailTo) "
+                "and A.ACC_TYPE = :AccType and A.ACC_ID not in (:Debtors, :Creditors) "
+                "union all select null, null from ACCOUNTS A where A.ACC_TYPE = :AccType "
+                "and A.ACC_ID not in (:Debtors, :Creditors) and not exists (select 1 from ACC_DAY_TOTALS T "
+                "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate)) X "
+                "group by X.CATEGORY_ID) G "
+                "left join CATEGORIES C on C.CATEGORY_ID = G.CATEGORY_ID")
+                .arg(DayTotals::NoCategory);
     } else {
         // One user's entries: the period's postings are summed per account
         // and category (S). An account of the kind without postings in the
@@ -440,7 +445,7 @@ std::unique_ptr<Query> IncExpByCategoryQuery(DbConnection &db, int accountType, 
     }
     if (categoryIds)
         sql += QStringLiteral(" where ")
-               + IdListCondition(QStringLiteral("G.CATEGORY_ID"), QStringLiteral("Cat"), categoryIds->size());
+            + IdListCondition(QStringLiteral("G.CATEGORY_ID"), QStringLiteral("Cat"), categoryIds->size());
     auto q = incExpQuery(db, sql, accountType, from, to, userName, QStringLiteral("Cat"), categoryIds, loans);
     if (stored) {
         q->bind(QStringLiteral("FirstMonth"), months.firstMonth);
@@ -458,14 +463,15 @@ std::unique_ptr<Query> IncExpLoansQuery(DbConnection &db, const QDate &from, con
 {
     // A loan account's postings are the reverse of the money's way through
     // the bank or cash side. "0 -" keeps an even period from showing -0.00.
-    const QString sql =
-        userName.isEmpty()
-            ? QStringLiteral("select coalesce(0 - sum(T.TOTAL), 0) as \"LoanTotal\" from ACC_DAY_TOTALS T "
-                             "where T.ACC_ID in (:Debtors, :Creditors) and T.TOTAL_DATE between :FromDate and :ToDate")
-            : QStringLiteral("select coalesce(0 - sum(P.AMOUNT), 0) as \"LoanTotal\" from JOURNAL J "
-                             "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
-                             "where J.JOURNAL_DATE between :FromDate and :ToDate and J.USERNAME = :UserName "
-                             "and P.ACC_ID in (:Debtors, :Creditors)");
+    const QString sql = userName.isEmpty()
+        ? QStringLiteral(
+            "select coalesce(0 - sum(T.TOTAL), 0) as \"LoanTotal\" from ACC_DAY_TOTALS T "
+            "where T.ACC_ID in (:Debtors, :Creditors) and T.TOTAL_DATE between :FromDate and :ToDate")
+        : QStringLiteral(
+            "select coalesce(0 - sum(P.AMOUNT), 0) as \"LoanTotal\" from JOURNAL J "
+            "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID "
+            "where J.JOURNAL_DATE between :FromDate and :ToDate and J.USERNAME = :UserName "
+            "and P.ACC_ID in (:Debtors, :Creditors)");
     auto q = std::make_unique<Query>(db);
     q->setSql(sql);
     q->bind(QStringLiteral("FromDate"), from);
@@ -483,7 +489,8 @@ QStringList AllCategoryIds(DbConnection &db)
 
 QStringList AllCategoryTypeIds(DbConnection &db)
 {
-    return readTexts(db, QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"));
+    return readTexts(db, QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"),
+                     QStringLiteral("CATEGORY_TYPE_ID"));
 }
 
 QStringList ShownAccountIds(DbConnection &db)
@@ -497,5 +504,6 @@ QStringList ShownAccountIds(DbConnection &db)
 
 QStringList UserNames(DbConnection &db)
 {
-    return readTexts(db, QStringLiteral("select USERNAME from MULTIUSER order by USERNAME"), QStringLiteral("USERNAME"));
+    return readTexts(db, QStringLiteral("select USERNAME from MULTIUSER order by USERNAME"),
+                     QStringLiteral("USERNAME"));
 }

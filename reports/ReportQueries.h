@@ -79,7 +79,7 @@ std::unique_ptr<Query> IncExpLoansQuery(DbConnection &db, const QDate &from, con
 QStringList AllCategoryIds(DbConnection &db);
 QStringList AllCategoryTypeIds(DbConnection &db);
 QStringList ShownAccountIds(DbConnection &db); // FLAGS 0 or 1
-QStringList UserNames(DbConnection &db);      // ordered by USERNAME, trimmed
+QStringList UserNames(DbConnection &db);       // ordered by USERNAME, trimmed
 
 // "[All Users]", the first item of the user lists.
 inline const QString AllUsersItem = QStringLiteral("[All Users]");

@@ -40,7 +40,8 @@ bool RowSpool::open(QString &error)
     m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/quorbel-report-XXXXXX"));
     if (m_file.open())
         return true;
-    error = QStringLiteral("Cannot write the temporary file \"%1\": %2").arg(m_file.fileTemplate(), m_file.errorString());
+    error = QStringLiteral("Cannot write the temporary file \"%1\": %2")
+                .arg(m_file.fileTemplate(), m_file.errorString());
     return false;
 }
 
@@ -144,7 +145,8 @@ bool RowSpool::finish(QString &error)
     if (m_buffer.isEmpty())
         return true;
     if (m_file.write(m_buffer) != m_buffer.size()) {
-        error = QStringLiteral("Cannot write the temporary file \"%1\": %2").arg(m_file.fileName(), m_file.errorString());
+        error = QStringLiteral("Cannot write the temporary file \"%1\": %2")
+                    .arg(m_file.fileName(), m_file.errorString());
         return false;
     }
     m_written += m_buffer.size();
@@ -164,12 +166,13 @@ void RowSpool::readBlock(qsizetype block)
 {
     const qint64 start = m_blocks[static_cast<size_t>(block)];
     const qint64 end = block + 1 < static_cast<qsizetype>(m_blocks.size()) ? m_blocks[static_cast<size_t>(block) + 1]
-                                                                          : m_written;
+                                                                           : m_written;
     QByteArray data;
     if (m_file.seek(start))
         data = m_file.read(end - start);
     if (data.size() != end - start)
-        throw DbError(QStringLiteral("Cannot read the temporary file \"%1\": %2").arg(m_file.fileName(), m_file.errorString()));
+        throw DbError(
+            QStringLiteral("Cannot read the temporary file \"%1\": %2").arg(m_file.fileName(), m_file.errorString()));
 
     m_cachedBlock = -1;
     m_cache.clear();

@@ -74,8 +74,9 @@ void CreateEmptyBook(const QString &path, const QString &password)
     // Debtors move like an income account and Creditors like an expense
     // account, which matches how the engine books their balances.
     const Mandatory accounts[] = {{"Cash Book", 3}, {"Petty Cash", 3}, {"Debtors", 0}, {"Creditors", 1}};
-    q.setSql(QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
-                            "values (:Name, :Type, 0, 0)"));
+    q.setSql(
+        QStringLiteral("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
+                       "values (:Name, :Type, 0, 0)"));
     for (const Mandatory &a : accounts) {
         q.bind(QStringLiteral("Name"), QString::fromLatin1(a.name));
         q.bind(QStringLiteral("Type"), a.type);
@@ -83,7 +84,8 @@ void CreateEmptyBook(const QString &path, const QString &password)
     }
 
     int generalType = -1;
-    q.setSql(QStringLiteral("insert into CATEGORY_TYPES (TEXT, ICON) values (:Text, :Icon) returning CATEGORY_TYPE_ID"));
+    q.setSql(
+        QStringLiteral("insert into CATEGORY_TYPES (TEXT, ICON) values (:Text, :Icon) returning CATEGORY_TYPE_ID"));
     for (const CategoryIcon &icon : CategoryIcons()) {
         q.bind(QStringLiteral("Text"), icon.name);
         q.bind(QStringLiteral("Icon"), icon.bitmap);
@@ -92,8 +94,9 @@ void CreateEmptyBook(const QString &path, const QString &password)
             generalType = q.value(QStringLiteral("CATEGORY_TYPE_ID")).toInt();
     }
 
-    q.setSql(QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY, CATEGORY_TYPE_ID) "
-                            "values (:Text, null, :Type)"));
+    q.setSql(
+        QStringLiteral("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY, CATEGORY_TYPE_ID) "
+                       "values (:Text, null, :Type)"));
     q.bind(QStringLiteral("Text"), QStringLiteral("Uncategorized"));
     q.bind(QStringLiteral("Type"), generalType);
     q.exec();

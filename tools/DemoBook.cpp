@@ -28,7 +28,10 @@ class Filler
 {
 public:
     Filler(TAccounting &engine, const QDate &today)
-        : e(engine), m_today(today), m_rng(kSeed), m_query(AppData->CreateQuery())
+        : e(engine)
+        , m_today(today)
+        , m_rng(kSeed)
+        , m_query(AppData->CreateQuery())
     {
         m_firstMonth = QDate(today.year(), today.month(), 1).addMonths(-5);
     }
@@ -43,8 +46,7 @@ public:
         planDebtorsAndCreditors();
         planToday();
 
-        std::stable_sort(m_plan.begin(), m_plan.end(),
-                         [](const Step &a, const Step &b) { return a.date < b.date; });
+        std::stable_sort(m_plan.begin(), m_plan.end(), [](const Step &a, const Step &b) { return a.date < b.date; });
         for (const Step &step : std::as_const(m_plan))
             step.action();
     }
@@ -119,8 +121,8 @@ private:
 
     double taxRate(int taxAcc) const { return taxAcc == m_acc.value(QStringLiteral("VAT Output 15%")) ? 15 : 8; }
 
-    void income(const QDate &date, const QString &bank, const QString &account, const QString &category,
-                double amount, const QString &invoice, const QString &tax = QString())
+    void income(const QDate &date, const QString &bank, const QString &account, const QString &category, double amount,
+                const QString &invoice, const QString &tax = QString())
     {
         plan(date, [=, this] {
             const int taxAcc = tax.isEmpty() ? 0 : m_acc.value(tax);
@@ -131,8 +133,8 @@ private:
         });
     }
 
-    void expense(const QDate &date, const QString &bank, const QString &account, const QString &category,
-                 double amount, const QString &invoice, const QString &tax = QString())
+    void expense(const QDate &date, const QString &bank, const QString &account, const QString &category, double amount,
+                 const QString &invoice, const QString &tax = QString())
     {
         plan(date, [=, this] {
             const int taxAcc = tax.isEmpty() ? 0 : m_acc.value(tax);
@@ -252,8 +254,9 @@ private:
                 const double amount = money(60, 1400);
                 const bool wholesale = amount > 600;
                 income(d, wholesale ? QStringLiteral("City Bank Current") : QStringLiteral("Shop Till"),
-                       QStringLiteral("Product Sales"), wholesale ? QStringLiteral("Wholesale") : QStringLiteral("Retail"),
-                       amount, nextInvoice(), QStringLiteral("VAT Output 15%"));
+                       QStringLiteral("Product Sales"),
+                       wholesale ? QStringLiteral("Wholesale") : QStringLiteral("Retail"), amount, nextInvoice(),
+                       QStringLiteral("VAT Output 15%"));
             }
             if (chance(8))
                 income(d, QStringLiteral("City Bank Current"), QStringLiteral("Consulting Fees"),
@@ -274,7 +277,8 @@ private:
 
     double balanceOf(int accId)
     {
-        return lookup(QStringLiteral("select ACC_BALANCE from ACCOUNTS where ACC_ID = :Id"), QStringLiteral("Id"), accId)
+        return lookup(QStringLiteral("select ACC_BALANCE from ACCOUNTS where ACC_ID = :Id"), QStringLiteral("Id"),
+                      accId)
             .toDouble();
     }
 
@@ -320,16 +324,15 @@ private:
         });
     }
 
-    void payment(const QString &name, const QDate &date, const QString &account, double amount,
-                 const QString &invoice)
+    void payment(const QString &name, const QDate &date, const QString &account, double amount, const QString &invoice)
     {
         plan(date, [=, this] {
             check(e.Cre_Deb_Transaction(debCreId(name), m_acc.value(account), day(date), amount, invoice));
         });
     }
 
-    void cheque(const QString &name, const QString &number, const QDate &received, const QDate &deposit,
-                double amount, const QString &remarks, int status, const QDate &changed, const QString &account)
+    void cheque(const QString &name, const QString &number, const QDate &received, const QDate &deposit, double amount,
+                const QString &remarks, int status, const QDate &changed, const QString &account)
     {
         plan(received, [=, this] {
             check(e.Add_Pending_Cheque(day(deposit), day(received), amount, number, remarks, debCreId(name)));
@@ -352,8 +355,9 @@ private:
         payment(cafe, month(1, 11), bank, 600, QStringLiteral("RCPT-0107"));
         plan(month(2, 4), [=, this] {
             // The cafe borrowed 400 more for its new espresso machine.
-            const double balance = lookup(QStringLiteral("select BALANCE from DEBTORS_AND_CREDITORS where NAME = :Name"),
-                                          QStringLiteral("Name"), cafe)
+            const double balance = lookup(
+                                       QStringLiteral("select BALANCE from DEBTORS_AND_CREDITORS where NAME = :Name"),
+                                       QStringLiteral("Name"), cafe)
                                        .toDouble();
             check(e.Update_Debtor_or_Creditor(cafe, day(month(0, 10)), day(month(0, 10).addDays(180)),
                                               day(m_today.addDays(5)), balance + 400,
@@ -405,11 +409,19 @@ class StateGuard
 {
 public:
     StateGuard()
-        : m_folder(ProgramFolder()), m_databaseFileName(DatabaseFileName), m_settingsFilePath(SettingsFilePath),
-          m_isDemo(IsDemoDatabase), m_startupFailed(StartupFailed), m_appData(AppData), m_accounting(Accounting),
-          m_mainWindow(MainWindowHandle), m_user(LoggedUserName), m_statusBarText(StatusBarText),
-          m_ids{CashBookAccID, PettyCashAccID, DebtorsAccID, CreditorsAccID},
-          m_filtersLoaded(TransSmryFiltersLoaded), m_settingsFile(std::move(SettingsFile))
+        : m_folder(ProgramFolder())
+        , m_databaseFileName(DatabaseFileName)
+        , m_settingsFilePath(SettingsFilePath)
+        , m_isDemo(IsDemoDatabase)
+        , m_startupFailed(StartupFailed)
+        , m_appData(AppData)
+        , m_accounting(Accounting)
+        , m_mainWindow(MainWindowHandle)
+        , m_user(LoggedUserName)
+        , m_statusBarText(StatusBarText)
+        , m_ids{CashBookAccID, PettyCashAccID, DebtorsAccID, CreditorsAccID}
+        , m_filtersLoaded(TransSmryFiltersLoaded)
+        , m_settingsFile(std::move(SettingsFile))
     {
     }
 

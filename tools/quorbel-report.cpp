@@ -78,9 +78,8 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
         o.format = Output::Journal;
     } else {
         // The format the option names, else the one the file's extension names.
-        const QString format = parser.isSet(QStringLiteral("format"))
-                                   ? parser.value(QStringLiteral("format")).toLower()
-                                   : QFileInfo(o.output).suffix().toLower();
+        const QString format = parser.isSet(QStringLiteral("format")) ? parser.value(QStringLiteral("format")).toLower()
+                                                                      : QFileInfo(o.output).suffix().toLower();
         if (format == u"pdf")
             o.format = Output::Pdf;
         else if (format == u"xlsx")

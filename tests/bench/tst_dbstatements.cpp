@@ -63,7 +63,8 @@ private slots:
         TestBook book;
         DbConnection db;
         openBook(db, book);
-        const QString mode = "select MON$READ_ONLY as RO from MON$TRANSACTIONS where MON$TRANSACTION_ID = current_transaction";
+        const QString mode =
+            "select MON$READ_ONLY as RO from MON$TRANSACTIONS where MON$TRANSACTION_ID = current_transaction";
         Query q(db);
         q.setSql(mode);
         q.open();
@@ -134,8 +135,9 @@ private slots:
             q.bind("Type", types[i % 2]);
             q.exec();
         }
-        q.setSql("select T.CATEGORY_TYPE_ID, T.ICON, cast(T.TEXT as blob sub_type text) as NOTE from CATEGORIES C "
-                 "join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID where C.CATEGORY_TEXT = 'C'");
+        q.setSql(
+            "select T.CATEGORY_TYPE_ID, T.ICON, cast(T.TEXT as blob sub_type text) as NOTE from CATEGORIES C "
+            "join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID where C.CATEGORY_TEXT = 'C'");
         q.open();
         QCOMPARE(q.recordCount(), 6);
         for (q.first(); !q.eof(); q.next()) {

@@ -51,8 +51,9 @@ private slots:
         QVERIFY(count(db, "select count(*) as N from CATEGORIES") >= 36);
         QCOMPARE(count(db, "select count(*) as N from DEBTORS_AND_CREDITORS"), 300);
         QCOMPARE(count(db, "select count(*) as N from DEB_CRE_TRANSACTIONS"), s.payments);
-        QCOMPARE(count(db, "select count(*) as N from JOURNAL where JOURNAL_DATE < '2020-07-01' or "
-                           "JOURNAL_DATE > '2025-06-30'"),
+        QCOMPARE(count(db,
+                       "select count(*) as N from JOURNAL where JOURNAL_DATE < '2020-07-01' or "
+                       "JOURNAL_DATE > '2025-06-30'"),
                  0);
         QVERIFY(count(db, "select count(*) as N from JOURNAL where JOURNAL_DATE = '2025-06-30'") > 0);
 
@@ -91,8 +92,9 @@ private slots:
             q.exec();
             problems = BookInvariants::Check(data.SQLConnection, rules);
             QCOMPARE(problems.size(), 2);
-            QCOMPARE(problems.last(), QStringLiteral("Cash Book on 2025-07-01: stored day total 100.50 over 1 postings, "
-                                                     "the postings say 99.50 over 1"));
+            QCOMPARE(problems.last(),
+                     QStringLiteral("Cash Book on 2025-07-01: stored day total 100.50 over 1 postings, "
+                                    "the postings say 99.50 over 1"));
             Accounting = nullptr;
             AppData = nullptr;
         }

@@ -32,9 +32,10 @@ QStringList stored(DbConnection &db)
 QStringList counted(DbConnection &db)
 {
     Query q(db);
-    q.setSql("select P.ACC_ID, J.JOURNAL_DATE as TOTAL_DATE, sum(P.AMOUNT) as TOTAL, count(*) as POSTING_COUNT "
-             "from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID "
-             "group by P.ACC_ID, J.JOURNAL_DATE order by P.ACC_ID, J.JOURNAL_DATE");
+    q.setSql(
+        "select P.ACC_ID, J.JOURNAL_DATE as TOTAL_DATE, sum(P.AMOUNT) as TOTAL, count(*) as POSTING_COUNT "
+        "from POSTINGS P join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID "
+        "group by P.ACC_ID, J.JOURNAL_DATE order by P.ACC_ID, J.JOURNAL_DATE");
     return lines(q);
 }
 
@@ -76,9 +77,10 @@ QStringList monthLines(Query &q)
 QStringList storedMonths(DbConnection &db)
 {
     Query q(db);
-    q.setSql("select M.ACC_ID, M.MONTH_START, M.CATEGORY_ID, M.TOTAL from ACC_CATEGORY_MONTHS M "
-             "join CATEGORY_MONTHS_VALID V on V.MONTH_START = M.MONTH_START "
-             "order by M.ACC_ID, M.MONTH_START, M.CATEGORY_ID");
+    q.setSql(
+        "select M.ACC_ID, M.MONTH_START, M.CATEGORY_ID, M.TOTAL from ACC_CATEGORY_MONTHS M "
+        "join CATEGORY_MONTHS_VALID V on V.MONTH_START = M.MONTH_START "
+        "order by M.ACC_ID, M.MONTH_START, M.CATEGORY_ID");
     return monthLines(q);
 }
 
@@ -112,9 +114,15 @@ QStringList validMonths(DbConnection &db)
 // April, 104 without a category in May.
 void addMonthEntries(DbConnection &db)
 {
-    run(db, "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (101, 0, '2026-03-01', 1)");
-    run(db, "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (102, 0, '2026-03-31', 1)");
-    run(db, "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (103, 1, '2026-04-15', 2)");
+    run(db,
+        "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (101, 0, '2026-03-01', "
+        "1)");
+    run(db,
+        "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (102, 0, '2026-03-31', "
+        "1)");
+    run(db,
+        "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (103, 1, '2026-04-15', "
+        "2)");
     run(db, "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE) values (104, 1, '2026-05-02')");
     run(db, "insert into POSTINGS (POSTING_ID, ACC_ID, JOURNAL_ID, AMOUNT) values (1, 1, 101, 10.25)");
     run(db, "insert into POSTINGS (POSTING_ID, ACC_ID, JOURNAL_ID, AMOUNT) values (2, 3, 101, -10.25)");
@@ -140,10 +148,10 @@ private slots:
         QTest::newRow("entries added") << QStringList{}
                                        << QStringList{"1|2026-03-01|1525|2", "1|2026-03-02|-750|1",
                                                       "3|2026-03-01|-1525|2", "4|2026-03-02|750|1"};
-        QTest::newRow("amount changed")
-            << QStringList{"update POSTINGS set AMOUNT = 6 where POSTING_ID = 3",
-                           "update POSTINGS set AMOUNT = -6 where POSTING_ID = 4"}
-            << QStringList{"1|2026-03-01|1625|2", "1|2026-03-02|-750|1", "3|2026-03-01|-1625|2", "4|2026-03-02|750|1"};
+        QTest::newRow("amount changed") << QStringList{"update POSTINGS set AMOUNT = 6 where POSTING_ID = 3",
+                                                       "update POSTINGS set AMOUNT = -6 where POSTING_ID = 4"}
+                                        << QStringList{"1|2026-03-01|1625|2", "1|2026-03-02|-750|1",
+                                                       "3|2026-03-01|-1625|2", "4|2026-03-02|750|1"};
         QTest::newRow("posting moved to another account")
             << QStringList{"update POSTINGS set ACC_ID = 2 where POSTING_ID = 3"}
             << QStringList{"1|2026-03-01|1025|1", "1|2026-03-02|-750|1", "2|2026-03-01|500|1", "3|2026-03-01|-1525|2",
@@ -154,15 +162,13 @@ private slots:
                            "4|2026-03-02|750|1"};
         QTest::newRow("posting moved to another entry")
             << QStringList{"update POSTINGS set JOURNAL_ID = 103 where POSTING_ID = 3"}
-            << QStringList{"1|2026-03-01|1025|1", "1|2026-03-02|-250|2", "3|2026-03-01|-1525|2",
-                           "4|2026-03-02|750|1"};
+            << QStringList{"1|2026-03-01|1025|1", "1|2026-03-02|-250|2", "3|2026-03-01|-1525|2", "4|2026-03-02|750|1"};
         QTest::newRow("entry deleted, its day's rows go")
             << QStringList{"delete from POSTINGS where JOURNAL_ID = 103", "delete from JOURNAL where JOURNAL_ID = 103"}
             << QStringList{"1|2026-03-01|1525|2", "3|2026-03-01|-1525|2"};
-        QTest::newRow("unchanged update") << QStringList{"update POSTINGS set AMOUNT = AMOUNT",
-                                                         "update JOURNAL set INVOICE_NO = 'X'"}
-                                          << QStringList{"1|2026-03-01|1525|2", "1|2026-03-02|-750|1",
-                                                         "3|2026-03-01|-1525|2", "4|2026-03-02|750|1"};
+        QTest::newRow("unchanged update")
+            << QStringList{"update POSTINGS set AMOUNT = AMOUNT", "update JOURNAL set INVOICE_NO = 'X'"}
+            << QStringList{"1|2026-03-01|1525|2", "1|2026-03-02|-750|1", "3|2026-03-01|-1525|2", "4|2026-03-02|750|1"};
     }
 
     void totalsFollowEveryChange()
@@ -213,22 +219,22 @@ private slots:
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QStringList>("stillValid");
         QTest::newRow("nothing changed") << QStringList{} << QStringList{"2026-03", "2026-04", "2026-05"};
-        QTest::newRow("amount changed")
-            << QStringList{"update POSTINGS set AMOUNT = 6 where POSTING_ID = 3"} << QStringList{"2026-04", "2026-05"};
-        QTest::newRow("posting added") << QStringList{"insert into POSTINGS (POSTING_ID, ACC_ID, JOURNAL_ID, AMOUNT) values (11, 2, 103, 1)"}
-                                       << QStringList{"2026-03", "2026-05"};
-        QTest::newRow("entry deleted")
-            << QStringList{"delete from POSTINGS where JOURNAL_ID = 104", "delete from JOURNAL where JOURNAL_ID = 104"}
-            << QStringList{"2026-03", "2026-04"};
+        QTest::newRow("amount changed") << QStringList{"update POSTINGS set AMOUNT = 6 where POSTING_ID = 3"}
+                                        << QStringList{"2026-04", "2026-05"};
+        QTest::newRow("posting added")
+            << QStringList{"insert into POSTINGS (POSTING_ID, ACC_ID, JOURNAL_ID, AMOUNT) values (11, 2, 103, 1)"}
+            << QStringList{"2026-03", "2026-05"};
+        QTest::newRow("entry deleted") << QStringList{"delete from POSTINGS where JOURNAL_ID = 104",
+                                                      "delete from JOURNAL where JOURNAL_ID = 104"}
+                                       << QStringList{"2026-03", "2026-04"};
         QTest::newRow("date changed within the month")
             << QStringList{"update JOURNAL set JOURNAL_DATE = '2026-03-15' where JOURNAL_ID = 101"}
             << QStringList{"2026-03", "2026-04", "2026-05"};
         QTest::newRow("date changed to another month")
             << QStringList{"update JOURNAL set JOURNAL_DATE = '2026-05-15' where JOURNAL_ID = 101"}
             << QStringList{"2026-04"};
-        QTest::newRow("category changed")
-            << QStringList{"update JOURNAL set CATEGORY_ID = null where JOURNAL_ID = 103"}
-            << QStringList{"2026-03", "2026-05"};
+        QTest::newRow("category changed") << QStringList{"update JOURNAL set CATEGORY_ID = null where JOURNAL_ID = 103"}
+                                          << QStringList{"2026-03", "2026-05"};
         QTest::newRow("other columns changed")
             << QStringList{"update POSTINGS set AMOUNT = AMOUNT", "update JOURNAL set INVOICE_NO = 'X'"}
             << QStringList{"2026-03", "2026-04", "2026-05"};
@@ -246,10 +252,10 @@ private slots:
         DayTotals::ValidateCategoryMonths(db, QDate(2026, 3, 1), QDate(2026, 5, 1));
         QCOMPARE(validMonths(db), (QStringList{"2026-03", "2026-04", "2026-05"}));
         // An entry without a category is kept under NoCategory.
-        QCOMPARE(storedMonths(db), (QStringList{"1|2026-03-01|1|1525", "1|2026-04-01|2|-750",
-                                                QStringLiteral("1|2026-05-01|%1|-100").arg(DayTotals::NoCategory),
-                                                "3|2026-03-01|1|-1525", "4|2026-04-01|2|750",
-                                                QStringLiteral("4|2026-05-01|%1|100").arg(DayTotals::NoCategory)}));
+        QCOMPARE(storedMonths(db),
+                 (QStringList{"1|2026-03-01|1|1525", "1|2026-04-01|2|-750",
+                              QStringLiteral("1|2026-05-01|%1|-100").arg(DayTotals::NoCategory), "3|2026-03-01|1|-1525",
+                              "4|2026-04-01|2|750", QStringLiteral("4|2026-05-01|%1|100").arg(DayTotals::NoCategory)}));
 
         for (const QString &sql : statements)
             run(db, sql);
@@ -268,15 +274,16 @@ private slots:
         DbConnection db;
         db.setDatabase(book.path("Database.FDB"));
         addMonthEntries(db);
-        run(db, "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (105, 0, '2026-04-20', 3)");
+        run(db,
+            "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) values (105, 0, "
+            "'2026-04-20', 3)");
         run(db, "insert into POSTINGS (POSTING_ID, ACC_ID, JOURNAL_ID, AMOUNT) values (9, 4, 105, 2)");
         run(db, "insert into POSTINGS (POSTING_ID, ACC_ID, JOURNAL_ID, AMOUNT) values (10, 3, 105, -2)");
         DayTotals::ValidateCategoryMonths(db, QDate(2026, 3, 1), QDate(2026, 5, 1));
         {
             Transaction t(db);
-            DayTotals::MoveCategoryEntries(db, {1, 3}, 2, [&] {
-                run(db, "update JOURNAL set CATEGORY_ID = 2 where CATEGORY_ID in (1, 3)");
-            });
+            DayTotals::MoveCategoryEntries(
+                db, {1, 3}, 2, [&] { run(db, "update JOURNAL set CATEGORY_ID = 2 where CATEGORY_ID in (1, 3)"); });
             t.commit();
         }
         QCOMPARE(validMonths(db), (QStringList{"2026-03", "2026-04", "2026-05"}));
@@ -291,10 +298,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("removed");
         QTest::newRow("made before the stored totals")
-            << QStringList{"drop trigger POSTINGS_DAY_TOTALS", "drop trigger JOURNAL_DAY_TOTALS",
+            << QStringList{"drop trigger POSTINGS_DAY_TOTALS",      "drop trigger JOURNAL_DAY_TOTALS",
                            "drop trigger POSTINGS_CATEGORY_MONTHS", "drop trigger JOURNAL_CATEGORY_MONTHS",
-                           "drop procedure ADD_ACC_DAY_TOTAL", "drop table ACC_DAY_TOTALS",
-                           "drop table ACC_CATEGORY_MONTHS", "drop table CATEGORY_MONTHS_VALID"};
+                           "drop procedure ADD_ACC_DAY_TOTAL",      "drop table ACC_DAY_TOTALS",
+                           "drop table ACC_CATEGORY_MONTHS",        "drop table CATEGORY_MONTHS_VALID"};
         QTest::newRow("made before the category month totals")
             << QStringList{"drop trigger POSTINGS_CATEGORY_MONTHS", "drop trigger JOURNAL_CATEGORY_MONTHS",
                            "drop table ACC_CATEGORY_MONTHS", "drop table CATEGORY_MONTHS_VALID"};
@@ -338,8 +345,10 @@ private slots:
         DbConnection db;
         db.setDatabase(book.path("Database.FDB"));
         for (int id : {1, 20001, 45000}) {
-            run(db, QStringLiteral("insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE) values (%1, 0, "
-                                   "'2026-03-01')").arg(id));
+            run(db,
+                QStringLiteral("insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE) values (%1, 0, "
+                               "'2026-03-01')")
+                    .arg(id));
             run(db, QStringLiteral("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (1, %1, 2)").arg(id));
             run(db, QStringLiteral("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (3, %1, -2)").arg(id));
         }

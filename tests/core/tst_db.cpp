@@ -69,8 +69,9 @@ private slots:
         DbConnection db;
         openBook(db, book);
         Query q(db);
-        q.setSql("insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
-                 "values (:Name, :Type, :Balance, 0) returning ACC_ID");
+        q.setSql(
+            "insert into ACCOUNTS (ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS) "
+            "values (:Name, :Type, :Balance, 0) returning ACC_ID");
         q.bind("Name", QStringLiteral("Bank  "));
         q.bind("type", 2);
         q.bind("BALANCE", 12.5);
@@ -181,9 +182,10 @@ private slots:
         OpenBook open;
         open.exec("create exception COMMIT_REFUSED 'commit refused'");
         auto trigger = open.data->CreateQuery();
-        trigger->setSqlAsWritten("create trigger REFUSE_COMMIT on transaction commit as begin "
-                                 "if (exists(select 1 from JOURNAL where INVOICE_NO = 'REFUSED')) then "
-                                 "exception COMMIT_REFUSED; end");
+        trigger->setSqlAsWritten(
+            "create trigger REFUSE_COMMIT on transaction commit as begin "
+            "if (exists(select 1 from JOURNAL where INVOICE_NO = 'REFUSED')) then "
+            "exception COMMIT_REFUSED; end");
         trigger->exec();
         const int sales = open.addAccount("Sales", 0);
 

@@ -257,9 +257,9 @@ void TestLog::secretsNeverReachTheLog()
 
     QStringList hashes;
     const auto storedHash = [&](const QString &name) {
-        const QString hash =
-            book.scalar(QStringLiteral("select USERPASS from MULTIUSER where USERNAME = :Name"), {{"Name", name}})
-                .toString();
+        const QString hash = book.scalar(QStringLiteral("select USERPASS from MULTIUSER where USERNAME = :Name"),
+                                         {{"Name", name}})
+                                 .toString();
         hashes << hash;
         return hash;
     };
@@ -282,8 +282,9 @@ void TestLog::secretsNeverReachTheLog()
 
         // The engine refuses the next change, with its own text.
         book.exec(QStringLiteral("create exception E_PASSWORDS_FROZEN 'Passwords are frozen'"));
-        book.exec(QStringLiteral("create trigger MULTIUSER_FROZEN for MULTIUSER before update as "
-                                 "begin exception E_PASSWORDS_FROZEN; end"));
+        book.exec(
+            QStringLiteral("create trigger MULTIUSER_FROZEN for MULTIUSER before update as "
+                           "begin exception E_PASSWORDS_FROZEN; end"));
         dialog.cbUserName->setCurrentIndex(dialog.cbUserName->findText(QStringLiteral("boss")));
         dialog.ebPassword->setText(frozenPassword);
         dialog.ebConfirmPassword->setText(frozenPassword);
@@ -295,12 +296,12 @@ void TestLog::secretsNeverReachTheLog()
 
     const QString log = fileText(logPath());
     // The session left its lines...
-    for (const QString &line : {QStringLiteral("info quorbel.ui: Login refused for boss"),
-                                QStringLiteral("info quorbel.ui: Logged in: boss"),
-                                QStringLiteral("info quorbel.ui: User added: clerk"),
-                                QStringLiteral("info quorbel.ui: Password changed for clerk"),
-                                QStringLiteral("warning quorbel.ui: The password of boss was not changed:"),
-                                QStringLiteral("SQL: update MULTIUSER set USERPASS = :Pass where USERNAME = :Name")})
+    for (const QString &line :
+         {QStringLiteral("info quorbel.ui: Login refused for boss"), QStringLiteral("info quorbel.ui: Logged in: boss"),
+          QStringLiteral("info quorbel.ui: User added: clerk"),
+          QStringLiteral("info quorbel.ui: Password changed for clerk"),
+          QStringLiteral("warning quorbel.ui: The password of boss was not changed:"),
+          QStringLiteral("SQL: update MULTIUSER set USERPASS = :Pass where USERNAME = :Name")})
         QVERIFY2(log.contains(line), qPrintable(line + QStringLiteral("\n\n") + log));
     // ...and none of its secrets.
     for (const QString &secret : {bossPassword, wrongPassword, clerkPassword, clerkNewPassword, frozenPassword,

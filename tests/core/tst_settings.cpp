@@ -47,15 +47,46 @@ private slots:
         QVERIFY(messages.messages.isEmpty());
         QVERIFY(data.SQLConnection.connected());
         QVERIFY(QFile::exists(link));
-        const QStringList expected = {
-            "INITestValue", "usernameItmIndex", "MainFormPosTop", "MainFormPosLeft", "MainFormWidth",
-            "MainFormHeight", "MainFormMaximized", "MinimizeToTray", "ConfirmOnClose", "AutoUpdate",
-            "MinimizeCount", "AskTOChangeApp", "wigAccBalance", "wigVatAcc", "wigDebCre", "wigChequesToDep",
-            "wigLastTrans", "wigTransSmry", "wigTransSmryCoDRangeItmIndex", "wigTransSmryCoTrTypeItmIndex",
-            "TransSmrySelAcc", "TransSmryDatePre", "TransSmryFromDate", "TransSmryToDate", "TransSmryRowCount",
-            "DebCreGridRowCount", "TransSmrySelectedCat", "TransSmrySelectedCatTypes", "SelectedCategoriesMS",
-            "SelectedCategories", "SelectedCatTypesMS", "SelectedCatTypes", "SelectedAccountsMS", "SelectedAccounts",
-            "TransTypeItmIndex", "acc1ItmIndex", "acc2ItmIndex", "VATAccItmIndex", "SelCategogy", "InvoiceNo"};
+        const QStringList expected = {"INITestValue",
+                                      "usernameItmIndex",
+                                      "MainFormPosTop",
+                                      "MainFormPosLeft",
+                                      "MainFormWidth",
+                                      "MainFormHeight",
+                                      "MainFormMaximized",
+                                      "MinimizeToTray",
+                                      "ConfirmOnClose",
+                                      "AutoUpdate",
+                                      "MinimizeCount",
+                                      "AskTOChangeApp",
+                                      "wigAccBalance",
+                                      "wigVatAcc",
+                                      "wigDebCre",
+                                      "wigChequesToDep",
+                                      "wigLastTrans",
+                                      "wigTransSmry",
+                                      "wigTransSmryCoDRangeItmIndex",
+                                      "wigTransSmryCoTrTypeItmIndex",
+                                      "TransSmrySelAcc",
+                                      "TransSmryDatePre",
+                                      "TransSmryFromDate",
+                                      "TransSmryToDate",
+                                      "TransSmryRowCount",
+                                      "DebCreGridRowCount",
+                                      "TransSmrySelectedCat",
+                                      "TransSmrySelectedCatTypes",
+                                      "SelectedCategoriesMS",
+                                      "SelectedCategories",
+                                      "SelectedCatTypesMS",
+                                      "SelectedCatTypes",
+                                      "SelectedAccountsMS",
+                                      "SelectedAccounts",
+                                      "TransTypeItmIndex",
+                                      "acc1ItmIndex",
+                                      "acc2ItmIndex",
+                                      "VATAccItmIndex",
+                                      "SelCategogy",
+                                      "InvoiceNo"};
         // Grouped by section in the order the sections first appear.
         QCOMPARE(keysOf(SettingsFilePath), expected);
 
@@ -92,7 +123,8 @@ private slots:
     {
         QFETCH(QByteArray, line);
         TestBook book;
-        writeFile(SettingsFilePath, "[INITestSection]\nINITestValue=100\n[UMainForm]\n" + line + "\nMinimizeToTray=7\n");
+        writeFile(SettingsFilePath,
+                  "[INITestSection]\nINITestValue=100\n[UMainForm]\n" + line + "\nMinimizeToTray=7\n");
         TAppData data;
         const TSettingsFile &f = *SettingsFile;
         QCOMPARE(f.readInteger("UMainForm", "TransSmryRowCount", 25), 25);

@@ -16,8 +16,9 @@ class TestChequeDialogs : public QObject
 
     static QString chequeText(DebtorsBook &book, const QString &column, const QString &number)
     {
-        return book.scalar(QStringLiteral("select ") + column + QStringLiteral(" from CHEQUES where CHEQUE_ID = :N"),
-                           {{"N", number}})
+        return book
+            .scalar(QStringLiteral("select ") + column + QStringLiteral(" from CHEQUES where CHEQUE_ID = :N"),
+                    {{"N", number}})
             .toString();
     }
 
@@ -27,8 +28,10 @@ private slots:
         QTest::addColumn<bool>("isDebtor");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("message");
-        QTest::newRow("debtors") << true << "Debtor Name:" << "Please Select a Debtor.";
-        QTest::newRow("creditors") << false << "Creditor Name:" << "Please Select a Creditor.";
+        QTest::newRow("debtors") << true << "Debtor Name:"
+                                 << "Please Select a Debtor.";
+        QTest::newRow("creditors") << false << "Creditor Name:"
+                                   << "Please Select a Creditor.";
     }
     void newChequeWithNoOneOwing()
     {
@@ -74,8 +77,9 @@ private slots:
         dlg.edAmount->setValue(150);
         dlg.edChqNo->setText(QStringLiteral("   "));
         dlg.btnAdd->click();
-        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("Please Enter the Amount."),
-                                           QStringLiteral("Please Enter the Cheque Number.")}));
+        QCOMPARE(rec.texts(),
+                 (QStringList{QStringLiteral("Please Enter the Amount."),
+                              QStringLiteral("Please Enter the Cheque Number.")}));
 
         rec.clear();
         dlg.edChqNo->setText(QStringLiteral(" CH-1 "));
@@ -92,8 +96,10 @@ private slots:
         QCOMPARE(chequeText(book, QStringLiteral("DEB_CRE_ID"), QStringLiteral("CH-1")).toInt(), eve);
         QCOMPARE(chequeText(book, QStringLiteral("STATUS"), QStringLiteral("CH-1")).toInt(), 0);
         QCOMPARE(chequeText(book, QStringLiteral("AMOUNT"), QStringLiteral("CH-1")).toDouble(), 150.0);
-        QCOMPARE(chequeText(book, QStringLiteral("RECEIVED_DATE"), QStringLiteral("CH-1")), QStringLiteral("2024-02-01"));
-        QCOMPARE(chequeText(book, QStringLiteral("DEPOSIT_DATE"), QStringLiteral("CH-1")), QStringLiteral("2024-02-09"));
+        QCOMPARE(chequeText(book, QStringLiteral("RECEIVED_DATE"), QStringLiteral("CH-1")),
+                 QStringLiteral("2024-02-01"));
+        QCOMPARE(chequeText(book, QStringLiteral("DEPOSIT_DATE"), QStringLiteral("CH-1")),
+                 QStringLiteral("2024-02-09"));
 
         // The show step starts afresh; a number in use is refused by the engine.
         rec.clear();
@@ -186,10 +192,11 @@ private slots:
         dlg.edAmount->setValue(10);
         dlg.coAccount->setCurrentIndex(-1);
         dlg.btnUpdate->click();
-        QCOMPARE(rec.texts(),
-                 (QStringList{QStringLiteral("Please enter the New Cheque Number."), QStringLiteral("Please select a Debtor."),
-                              QStringLiteral("Please Select the Status."), QStringLiteral("Please Enter the Amount."),
-                              QStringLiteral("Please Select an Account.")}));
+        QCOMPARE(
+            rec.texts(),
+            (QStringList{QStringLiteral("Please enter the New Cheque Number."),
+                         QStringLiteral("Please select a Debtor."), QStringLiteral("Please Select the Status."),
+                         QStringLiteral("Please Enter the Amount."), QStringLiteral("Please Select an Account.")}));
         QCOMPARE(chequeText(book, QStringLiteral("STATUS"), QStringLiteral("CH-1")).toInt(), 0);
     }
 
@@ -198,11 +205,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("numbers");
-        QTest::newRow("unchanged") << "CH-1" << "Cheque is Updated." << QStringList{"CH-1", "CH-2"};
-        QTest::newRow("unchanged with blanks") << "  CH-1 " << "Cheque is Updated." << QStringList{"CH-1", "CH-2"};
-        QTest::newRow("renamed") << "CH-9" << "Cheque is Updated." << QStringList{"CH-9", "CH-2"};
-        QTest::newRow("taken by another") << "CH-2" << "This New Cheque ID is already in use."
-                                          << QStringList{"CH-1", "CH-2"};
+        QTest::newRow("unchanged") << "CH-1"
+                                   << "Cheque is Updated." << QStringList{"CH-1", "CH-2"};
+        QTest::newRow("unchanged with blanks") << "  CH-1 "
+                                               << "Cheque is Updated." << QStringList{"CH-1", "CH-2"};
+        QTest::newRow("renamed") << "CH-9"
+                                 << "Cheque is Updated." << QStringList{"CH-9", "CH-2"};
+        QTest::newRow("taken by another") << "CH-2"
+                                          << "This New Cheque ID is already in use." << QStringList{"CH-1", "CH-2"};
     }
     void numberChanges()
     {

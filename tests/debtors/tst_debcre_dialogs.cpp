@@ -58,8 +58,10 @@ private slots:
         dlg.btnAdd->click();
 
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("New Creditor is Added.")});
-        QCOMPARE(book.scalar(QStringLiteral("select IS_DEBTOR from DEBTORS_AND_CREDITORS where NAME = 'Carl'")).toInt(), 0);
-        QCOMPARE(book.scalar(QStringLiteral("select ACC_ID from DEBTORS_AND_CREDITORS where NAME = 'Carl'")).toInt(), bank);
+        QCOMPARE(book.scalar(QStringLiteral("select IS_DEBTOR from DEBTORS_AND_CREDITORS where NAME = 'Carl'")).toInt(),
+                 0);
+        QCOMPARE(book.scalar(QStringLiteral("select ACC_ID from DEBTORS_AND_CREDITORS where NAME = 'Carl'")).toInt(),
+                 bank);
         QCOMPARE(book.balance(bank), 250.0);
         // The show step ran again, ready for the next entry.
         QCOMPARE(ComboTexts(dlg.coName), (QStringList{QStringLiteral("Cora"), QStringLiteral("Carl")}));
@@ -81,8 +83,8 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString ok = QStringLiteral("New Debtor is Added.");
         const QString badDate = QStringLiteral("Please Select a Valid Date.");
-        QTest::newRow("all wrong: name first") << "  " << 0.0 << false << 5 << 0 << 9 << false
-                                               << "Please Enter a Name.";
+        QTest::newRow("all wrong: name first")
+            << "  " << 0.0 << false << 5 << 0 << 9 << false << "Please Enter a Name.";
         QTest::newRow("zero amount") << "Dan" << 0.0 << false << 5 << 0 << 9 << false << "Please Enter the Amount.";
         QTest::newRow("no account") << "Dan" << 10.0 << false << 5 << 0 << 9 << false << "Please Select an Account.";
         QTest::newRow("end before start") << "Dan" << 10.0 << true << 1 << 0 << 0 << false << badDate;
@@ -242,8 +244,9 @@ private slots:
         pay.edAmount->setValue(20);
         pay.coAccount->setCurrentIndex(-1);
         pay.btnDone->click();
-        QCOMPARE(rec.texts(),
-                 (QStringList{QStringLiteral("Please Enter the Amount."), QStringLiteral("Please Select an Account.")}));
+        QCOMPARE(
+            rec.texts(),
+            (QStringList{QStringLiteral("Please Enter the Amount."), QStringLiteral("Please Select an Account.")}));
         QVERIFY(pay.isVisible());
         QCOMPARE(book.count(QStringLiteral("DEB_CRE_TRANSACTIONS")), 0);
         pay.close();

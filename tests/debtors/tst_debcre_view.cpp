@@ -42,8 +42,9 @@ private slots:
         QStringList headers;
         for (int c = 0; c < view.mainGrid->model()->columnCount(); ++c)
             headers << view.mainGrid->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"ID", "Name", "", "Category", "Start Date", "End Date", "Reminder Date",
-                                       "Amount", "Balance"}));
+        QCOMPARE(headers,
+                 (QStringList{"ID", "Name", "", "Category", "Start Date", "End Date", "Reminder Date", "Amount",
+                              "Balance"}));
         QCOMPARE(view.chqGrid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("AMOUNT"));
 
         DebCreGridFilters.IsDebtor = false;
@@ -196,8 +197,8 @@ private slots:
         QTest::addColumn<int>("quarter");
         QTest::addColumn<int>("half");
         QTest::newRow("exact") << 870 << 400 << 100 << 200;
-        QTest::newRow("half down to even") << 872 << 402 << 100 << 201; // 100.5 -> 100
-        QTest::newRow("half up to even") << 876 << 406 << 102 << 203;   // 101.5 -> 102
+        QTest::newRow("half down to even") << 872 << 402 << 100 << 201;  // 100.5 -> 100
+        QTest::newRow("half up to even") << 876 << 406 << 102 << 203;    // 101.5 -> 102
         QTest::newRow("quarter below half") << 871 << 401 << 100 << 200; // 100.25; 200.5 -> 200
         QTest::newRow("maximized") << 1890 << 950 << 238 << 475;
     }
@@ -236,7 +237,8 @@ private slots:
             const auto *item = static_cast<const QAbstractItemView *>(grid);
             int total = 0;
             for (int c = 0; c < header->count(); ++c) {
-                const QString caption = grid->objectName() + u' ' + header->model()->headerData(c, Qt::Horizontal).toString();
+                const QString caption = grid->objectName() + u' '
+                    + header->model()->headerData(c, Qt::Horizontal).toString();
                 QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption));
                 const QVariant alignment = grid->model()->index(0, c).data(Qt::TextAlignmentRole);
                 if (alignment.toInt() & Qt::AlignRight)

@@ -28,25 +28,28 @@ public:
 
     int addCategory(const QString &text, int parent, int type = 1)
     {
-        return scalar("insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY, CATEGORY_TYPE_ID) "
-                      "values (:Text, :Parent, :Type) returning CATEGORY_ID",
-                      {{"Text", text}, {"Parent", parent < 0 ? QVariant() : QVariant(parent)}, {"Type", type}})
+        return scalar(
+                   "insert into CATEGORIES (CATEGORY_TEXT, PARENT_CATEGORY, CATEGORY_TYPE_ID) "
+                   "values (:Text, :Parent, :Type) returning CATEGORY_ID",
+                   {{"Text", text}, {"Parent", parent < 0 ? QVariant() : QVariant(parent)}, {"Type", type}})
             .toInt();
     }
 
     int addJournal(int category)
     {
-        return scalar("insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, USERNAME) "
-                      "values (0, :Date, :Category, 'Administrator') returning JOURNAL_ID",
-                      {{"Date", QDate(2024, 3, 1)}, {"Category", category}})
+        return scalar(
+                   "insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID, USERNAME) "
+                   "values (0, :Date, :Category, 'Administrator') returning JOURNAL_ID",
+                   {{"Date", QDate(2024, 3, 1)}, {"Category", category}})
             .toInt();
     }
 
     int addDebtor(int category)
     {
-        return scalar("insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, IS_DEBTOR) "
-                      "values ('Someone', 10, 10, :Category, 1) returning DEB_CRE_ID",
-                      {{"Category", category}})
+        return scalar(
+                   "insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, IS_DEBTOR) "
+                   "values ('Someone', 10, 10, :Category, 1) returning DEB_CRE_ID",
+                   {{"Category", category}})
             .toInt();
     }
 

@@ -25,8 +25,8 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     OpenBook book;
     const auto categoryId = [&book](const QString &text) {
-        return book.scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"),
-                           {{"Text", text}})
+        return book
+            .scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"), {{"Text", text}})
             .toInt();
     };
 
@@ -36,10 +36,10 @@ int main(int argc, char *argv[])
         const char *text;
         const char *parent;
         int type;
-    } categories[] = {{"Sales", nullptr, 2},         {"Shop sales", "Sales", 2},  {"Online sales", "Sales", 2},
-                      {"Office", nullptr, 1},        {"Electricity", "Office", 3}, {"Water", "Office", 3},
-                      {"Internet", "Office", 3},      {"Staff", nullptr, 4},        {"Wages", "Staff", 4},
-                      {"Office rent", "Office", 5},  {"Taxes", nullptr, 6},        {"VAT", "Taxes", 6}};
+    } categories[] = {{"Sales", nullptr, 2},        {"Shop sales", "Sales", 2},   {"Online sales", "Sales", 2},
+                      {"Office", nullptr, 1},       {"Electricity", "Office", 3}, {"Water", "Office", 3},
+                      {"Internet", "Office", 3},    {"Staff", nullptr, 4},        {"Wages", "Staff", 4},
+                      {"Office rent", "Office", 5}, {"Taxes", nullptr, 6},        {"VAT", "Taxes", 6}};
     for (const auto &c : categories)
         Accounting->AddCategory(QString::fromLatin1(c.text), c.parent ? categoryId(QString::fromLatin1(c.parent)) : -1,
                                 c.type);
@@ -51,8 +51,8 @@ int main(int argc, char *argv[])
 
     TfrmCategories categoriesManager;
     categoriesManager.show();
-    categoriesManager.treeCategories->setCurrentItem(FindCategoryItem(categoriesManager.treeCategories,
-                                                                      categoryId(QStringLiteral("Electricity"))));
+    categoriesManager.treeCategories->setCurrentItem(
+        FindCategoryItem(categoriesManager.treeCategories, categoryId(QStringLiteral("Electricity"))));
     categoriesManager.chRootCategory->setChecked(false);
     categoriesManager.edNewCatName->setText(QStringLiteral("Gas"));
     categoriesManager.edNewCatTypeName->setText(QStringLiteral("Travel"));

@@ -17,10 +17,22 @@ namespace {
 
 using Message = MessageRecorder::Message;
 
-QTreeWidget *tree() { return Child<QTreeWidget>(frmCategories, "treeCategories"); }
-QComboBox *combo(const char *name) { return Child<QComboBox>(frmCategories, name); }
-QLineEdit *edit(const char *name) { return Child<QLineEdit>(frmCategories, name); }
-void press(const char *name) { Child<QPushButton>(frmCategories, name)->click(); }
+QTreeWidget *tree()
+{
+    return Child<QTreeWidget>(frmCategories, "treeCategories");
+}
+QComboBox *combo(const char *name)
+{
+    return Child<QComboBox>(frmCategories, name);
+}
+QLineEdit *edit(const char *name)
+{
+    return Child<QLineEdit>(frmCategories, name);
+}
+void press(const char *name)
+{
+    Child<QPushButton>(frmCategories, name)->click();
+}
 
 void selectCategory(int id)
 {
@@ -77,10 +89,12 @@ private slots:
         QTest::addColumn<bool>("nodeSelected");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no type with an icon") << true << true << false << "Food" << "Please select a Category Type";
-        QTest::newRow("no parent and not root")
-            << false << false << false << "Food" << "Please select a parent category or mark as a Root category.";
-        QTest::newRow("blank name") << false << false << true << "   " << "Please enter the category name.";
+        QTest::newRow("no type with an icon") << true << true << false << "Food"
+                                              << "Please select a Category Type";
+        QTest::newRow("no parent and not root") << false << false << false << "Food"
+                                                << "Please select a parent category or mark as a Root category.";
+        QTest::newRow("blank name") << false << false << true << "   "
+                                    << "Please enter the category name.";
     }
 
     void addingACategoryChecksItsInputFirst()
@@ -95,7 +109,7 @@ private slots:
             // One icon that does not decode, the rest without an icon.
             book.exec("update CATEGORY_TYPES set ICON = null where CATEGORY_TYPE_ID > 1");
             book.exec("update CATEGORY_TYPES set ICON = :Icon where CATEGORY_TYPE_ID = 1",
-                     {{"Icon", QByteArray("BM not really a bitmap")}});
+                      {{"Icon", QByteArray("BM not really a bitmap")}});
         }
         MessageRecorder rec;
         openManager();
@@ -180,7 +194,7 @@ private slots:
         const int e = book.addCategory("E", -1);
         // Below A but with the protected name: an ordinary category.
         const int fake = book.addCategory("Uncategorized", a);
-        const QList<int> journal{book.addJournal(a), book.addJournal(b), book.addJournal(c),
+        const QList<int> journal{book.addJournal(a),    book.addJournal(b), book.addJournal(c),
                                  book.addJournal(fake), book.addJournal(e), book.addJournal(1)};
         const QList<int> debtors{book.addDebtor(c), book.addDebtor(d), book.addDebtor(e)};
         MessageRecorder rec;
@@ -196,8 +210,9 @@ private slots:
         TransSmryFiltersLoaded = true;
         selectCategory(a);
         press("btnDelCategory");
-        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Delete this category and all sub categories?",
-                                           "Categories are Deleted."}));
+        QCOMPARE(rec.texts(),
+                 QStringList({"Are you sure you want to Delete this category and all sub categories?",
+                              "Categories are Deleted."}));
         QCOMPARE(book.categoryTexts(), QStringList({"Uncategorized", "E"}));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", journal[i]), 1);
@@ -230,9 +245,10 @@ private slots:
         const int e = book.addCategory("E", -1);
         const QList<QPair<int, int>> entries{{7, a}, {26000, b}, {51000, e}, {76000, a}, {101000, b}, {101001, 1}};
         for (const auto &[id, category] : entries) {
-            book.exec("insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) "
-                      "values (:Id, 0, :Date, :Category)",
-                      {{"Id", id}, {"Date", QDate(2024, 3, id % 28 + 1)}, {"Category", category}});
+            book.exec(
+                "insert into JOURNAL (JOURNAL_ID, TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) "
+                "values (:Id, 0, :Date, :Category)",
+                {{"Id", id}, {"Date", QDate(2024, 3, id % 28 + 1)}, {"Category", category}});
             book.exec("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (1, :Id, 5)", {{"Id", id}});
             book.exec("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (2, :Id, -5)", {{"Id", id}});
         }
@@ -269,8 +285,9 @@ private slots:
         rec.clear();
         selectCategory(a);
         press("btnDelCategory");
-        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Delete this category and all sub categories?",
-                                           "Cannot delete Categories. Please add a category named \"Uncategorized\"."}));
+        QCOMPARE(rec.texts(),
+                 QStringList({"Are you sure you want to Delete this category and all sub categories?",
+                              "Cannot delete Categories. Please add a category named \"Uncategorized\"."}));
         QCOMPARE(book.categoryTexts(), QStringList({"Misc", "A"}));
         QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", entry), a);
         QCOMPARE(book.events.takeDataChanged(), 0);
@@ -377,8 +394,8 @@ private slots:
         press("btnAddCategoryType");
         edit("edNewCatTypeName")->setText("   ");
         press("btnAddCategoryType");
-        QCOMPARE(rec.texts(), QStringList({"This category type already Exist.",
-                                           "Please enter a Name for the New Categoty Type."}));
+        QCOMPARE(rec.texts(),
+                 QStringList({"This category type already Exist.", "Please enter a Name for the New Categoty Type."}));
         QCOMPARE(frmCategories->NewIconPath, red);
     }
 

@@ -189,8 +189,10 @@ private slots:
     void categoriesComeBackInTreeOrder()
     {
         CategoriesBook book;
-        const int noIconType = book.scalar("insert into CATEGORY_TYPES (TEXT) values ('Plain') "
-                                         "returning CATEGORY_TYPE_ID").toInt();
+        const int noIconType = book.scalar(
+                                       "insert into CATEGORY_TYPES (TEXT) values ('Plain') "
+                                       "returning CATEGORY_TYPE_ID")
+                                   .toInt();
         const int food = book.addCategory("  Food ", -1, 2);
         const int rice = book.addCategory("Rice", food, noIconType);
         const int rent = book.addCategory("Rent", -1, 5);

@@ -42,7 +42,10 @@ struct Manager
                 return r;
         return -1;
     }
-    QString cell(const QString &name, int column) { return grid()->model()->index(rowOf(name), column).data().toString(); }
+    QString cell(const QString &name, int column)
+    {
+        return grid()->model()->index(rowOf(name), column).data().toString();
+    }
     void focus(const QString &name)
     {
         const int row = rowOf(name);
@@ -133,7 +136,9 @@ private slots:
         if (locked) {
             mgr.m.btnShowHideClick();
             mgr.m.btnActDeActClick();
-            QCOMPARE(book.scalar(QStringLiteral("select FLAGS from ACCOUNTS where ACC_NAME = :N"), {{"N", name}}).toInt(), 0);
+            QCOMPARE(
+                book.scalar(QStringLiteral("select FLAGS from ACCOUNTS where ACC_NAME = :N"), {{"N", name}}).toInt(),
+                0);
         }
     }
 
@@ -199,7 +204,8 @@ private slots:
         const int id = book.accountId(QStringLiteral("Till 2"));
         QVERIFY(id > 0);
         QCOMPARE(book.scalar(QStringLiteral("select FLAGS from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(), 3);
-        QCOMPARE(book.scalar(QStringLiteral("select ACC_TYPE from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(), 3);
+        QCOMPARE(book.scalar(QStringLiteral("select ACC_TYPE from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(),
+                 3);
         QCOMPARE(book.balance(id), -12.25);
         QCOMPARE(mgr.cell("Till 2", 1), QStringLiteral("Hidden & Deactivated"));
         QCOMPARE(mgr.cell("Till 2", 2), QStringLiteral("Cash"));
@@ -240,11 +246,15 @@ private slots:
         });
         QVERIFY(dlg.AddNewAccount());
         const int id = book.accountId(QStringLiteral("New One"));
-        QCOMPARE(book.scalar(QStringLiteral("select ACC_TYPE from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(), type);
+        QCOMPARE(book.scalar(QStringLiteral("select ACC_TYPE from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(),
+                 type);
         QCOMPARE(book.scalar(QStringLiteral("select FLAGS from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(), 0);
-        QCOMPARE(book.scalar(QStringLiteral("select count(*) from VAT_DATA where ACC_ID = :Id"), {{"Id", id}}).toInt(), vatRows);
+        QCOMPARE(book.scalar(QStringLiteral("select count(*) from VAT_DATA where ACC_ID = :Id"), {{"Id", id}}).toInt(),
+                 vatRows);
         if (vatRows)
-            QCOMPARE(book.scalar(QStringLiteral("select VAT from VAT_DATA where ACC_ID = :Id"), {{"Id", id}}).toDouble(), 5.5);
+            QCOMPARE(
+                book.scalar(QStringLiteral("select VAT from VAT_DATA where ACC_ID = :Id"), {{"Id", id}}).toDouble(),
+                5.5);
     }
 
     void refusedNamesKeepTheDialogOpen()

@@ -29,7 +29,8 @@ struct Book : OpenBook
         vat = addAccount(QStringLiteral("VAT 15"), 4, 0, 0, 15);
         addAccount(QStringLiteral("Old Bank"), 2, 2);
         addAccount(QStringLiteral("Old Sales"), 0, 1);
-        const int rootType = scalar(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = 1")).toInt();
+        const int rootType = scalar(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = 1"))
+                                 .toInt();
         if (!Accounting->AddCategory(QStringLiteral("Shop"), 1, rootType))
             qFatal("cannot add the category");
         shop = scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Shop'")).toInt();
@@ -48,7 +49,10 @@ struct Dialog
     TfrmNewTransaction d;
 
     template <typename T>
-    T *c(const char *name) { return Child<T>(&d, name); }
+    T *c(const char *name)
+    {
+        return Child<T>(&d, name);
+    }
     QComboBox *kind() { return c<QComboBox>("CoTranType"); }
     QComboBox *acc1() { return c<QComboBox>("coAcc1"); }
     QComboBox *acc2() { return c<QComboBox>("coAcc2"); }
@@ -58,10 +62,7 @@ struct Dialog
     QDoubleSpinBox *amount() { return c<QDoubleSpinBox>("edAmount"); }
     QPushButton *add() { return c<QPushButton>("btnAdd"); }
 
-    void selectCategory(int id)
-    {
-        tree()->setCurrentItem(FindCategoryItem(tree(), id));
-    }
+    void selectCategory(int id) { tree()->setCurrentItem(FindCategoryItem(tree(), id)); }
     void chooseAccount(QComboBox *list, const QString &name)
     {
         const int i = list->findText(name);
@@ -142,14 +143,15 @@ private slots:
         QTest::addColumn<QStringList>("second");
         // Debtors (an income account) and Creditors (an expense account) never
         // appear; neither do the hidden and the deactivated account.
-        QTest::newRow("income") << 0 << "Bank or cash Account:" << "Income Account:" << true << false
-                                << QStringList{"Sales"};
-        QTest::newRow("expense") << 1 << "Bank or cash Account:" << "Expense Account:" << true << false
-                                 << QStringList{"Rent"};
-        QTest::newRow("transfer") << 2 << "From Account:" << "To Account:" << false << false
+        QTest::newRow("income") << 0 << "Bank or cash Account:"
+                                << "Income Account:" << true << false << QStringList{"Sales"};
+        QTest::newRow("expense") << 1 << "Bank or cash Account:"
+                                 << "Expense Account:" << true << false << QStringList{"Rent"};
+        QTest::newRow("transfer") << 2 << "From Account:"
+                                  << "To Account:" << false << false
                                   << QStringList{"Cash Book", "Petty Cash", "Main Bank"};
-        QTest::newRow("tax payment") << 3 << "Bank or cash Account:" << "VAT Account:" << false << true
-                                     << QStringList{"VAT 15"};
+        QTest::newRow("tax payment") << 3 << "Bank or cash Account:"
+                                     << "VAT Account:" << false << true << QStringList{"VAT 15"};
     }
 
     void typeChangeSetsLabelsListsAndPanels()
@@ -277,11 +279,15 @@ private slots:
 
         dlg.chooseAccount(dlg.vatAcc(), QStringLiteral("VAT 15"));
         dlg.add()->click();
-        QCOMPARE(book.scalar(QStringLiteral("select VAT_ACC_ID from JOURNAL where JOURNAL_ID = (select max(JOURNAL_ID) from JOURNAL)")).toInt(),
-                 book.vat);
+        QCOMPARE(
+            book.scalar(QStringLiteral(
+                            "select VAT_ACC_ID from JOURNAL where JOURNAL_ID = (select max(JOURNAL_ID) from JOURNAL)"))
+                .toInt(),
+            book.vat);
         QCOMPARE(book.balance(book.vat), 15.0);
         QCOMPARE(book.balance(book.bank), 1200.0);
-        QCOMPARE(book.scalar(QStringLiteral("select CATEGORY_ID from JOURNAL where JOURNAL_ID = 1")).toInt(), book.shop);
+        QCOMPARE(book.scalar(QStringLiteral("select CATEGORY_ID from JOURNAL where JOURNAL_ID = 1")).toInt(),
+                 book.shop);
 
         // An expense with tax lowers the tax owed.
         dlg.kind()->setCurrentIndex(1);
@@ -327,9 +333,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("next");
-        QTest::newRow("carry") << "Invoice_009" << "Invoice_010";
-        QTest::newRow("no digits") << "INV" << "INV001";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("carry") << "Invoice_009"
+                               << "Invoice_010";
+        QTest::newRow("no digits") << "INV"
+                                   << "INV001";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void successProposesTheNextInvoiceNumber()

@@ -56,15 +56,24 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("length");
-        QTest::newRow("invoice number") << "new transaction" << "edInvNumber" << 100;
-        QTest::newRow("account name") << "new account" << "edAccountName" << 100;
-        QTest::newRow("category name") << "categories" << "edNewCatName" << 100;
-        QTest::newRow("category type name") << "categories" << "edNewCatTypeName" << 100;
-        QTest::newRow("payment's invoice number") << "debtor payment" << "edInvNumber" << 100;
-        QTest::newRow("debtor or creditor name") << "new debtor" << "coName" << 200;
-        QTest::newRow("cheque number") << "new cheque" << "edChqNo" << 100;
-        QTest::newRow("new cheque number") << "update cheque" << "edNewChqNo" << 100;
-        QTest::newRow("user name") << "preferences" << "edNewUser" << 100;
+        QTest::newRow("invoice number") << "new transaction"
+                                        << "edInvNumber" << 100;
+        QTest::newRow("account name") << "new account"
+                                      << "edAccountName" << 100;
+        QTest::newRow("category name") << "categories"
+                                       << "edNewCatName" << 100;
+        QTest::newRow("category type name") << "categories"
+                                            << "edNewCatTypeName" << 100;
+        QTest::newRow("payment's invoice number") << "debtor payment"
+                                                  << "edInvNumber" << 100;
+        QTest::newRow("debtor or creditor name") << "new debtor"
+                                                 << "coName" << 200;
+        QTest::newRow("cheque number") << "new cheque"
+                                       << "edChqNo" << 100;
+        QTest::newRow("new cheque number") << "update cheque"
+                                           << "edNewChqNo" << 100;
+        QTest::newRow("user name") << "preferences"
+                                   << "edNewUser" << 100;
     }
 
     void editsStopAtTheirColumn()

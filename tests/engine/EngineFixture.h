@@ -14,14 +14,14 @@ public:
     // prepare runs on the book's files before they are opened.
     explicit EngineBook(bool demo = false, const std::function<void(TestBook &)> &prepare = {})
         : OpenBook([&](TestBook &files) {
-              if (prepare)
-                  prepare(files);
-              if (demo) {
-                  DatabaseFileName = DemoDatabaseFileName;
-                  SettingsFilePath = files.path(QStringLiteral("Demo/Settings.ini"));
-                  IsDemoDatabase = true;
-              }
-          })
+            if (prepare)
+                prepare(files);
+            if (demo) {
+                DatabaseFileName = DemoDatabaseFileName;
+                SettingsFilePath = files.path(QStringLiteral("Demo/Settings.ini"));
+                IsDemoDatabase = true;
+            }
+        })
     {
     }
 

@@ -57,17 +57,17 @@ private slots:
         QTest::addColumn<int>("cashBook");
 
         QTest::newRow("shipped book") << QString() << false << 3 << 1;
-        QTest::newRow("blanks and case") << "update ACCOUNTS set ACC_NAME = ' debtors ' where ACC_ID = 3" << false
-                                         << 3 << 1;
+        QTest::newRow("blanks and case") << "update ACCOUNTS set ACC_NAME = ' debtors ' where ACC_ID = 3" << false << 3
+                                         << 1;
         QTest::newRow("control characters") << "update ACCOUNTS set ACC_NAME = ascii_char(9) || 'Debtors' || "
                                                "ascii_char(13) || ascii_char(10) where ACC_ID = 3"
                                             << false << 3 << 1;
-        QTest::newRow("last match wins") << "insert into ACCOUNTS (ACC_ID, ACC_NAME, ACC_TYPE) values (50, 'CASH BOOK', 3)"
-                                         << false << 3 << 50;
+        QTest::newRow("last match wins")
+            << "insert into ACCOUNTS (ACC_ID, ACC_NAME, ACC_TYPE) values (50, 'CASH BOOK', 3)" << false << 3 << 50;
         QTest::newRow("debtors missing") << "update ACCOUNTS set ACC_NAME = 'Debtor' where ACC_ID = 3" << true << -1
                                          << 1;
-        QTest::newRow("inner blank differs") << "update ACCOUNTS set ACC_NAME = 'Cash  Book' where ACC_ID = 1" << true
-                                             << 3 << -1;
+        QTest::newRow("inner blank differs")
+            << "update ACCOUNTS set ACC_NAME = 'Cash  Book' where ACC_ID = 1" << true << 3 << -1;
     }
 
     void createFindsTheMandatoryAccounts()
@@ -98,9 +98,10 @@ private slots:
             QVERIFY(!engine.UpdatingDebCreBalance);
             QVERIFY(engine.LastAccountingError.ErrorTitle.isEmpty());
             if (fails)
-                QCOMPARE(rec.texts(), QStringList{"Mandatory accounts not found. Please try moving the Application to "
-                                                  "another Location or contact us.\r\n"
-                                                  + SupportEmail});
+                QCOMPARE(rec.texts(),
+                         QStringList{"Mandatory accounts not found. Please try moving the Application to "
+                                     "another Location or contact us.\r\n"
+                                     + SupportEmail});
             else
                 QVERIFY(rec.messages.isEmpty());
         }
@@ -127,13 +128,13 @@ private slots:
             << "expense" << 10.0 << at(9999, 12, 31, 23, 59, 59) << QString() << QDate(9999, 12, 31);
         QTest::newRow("expense 9999-12-31 23:59:59.5")
             << "expense" << 10.0 << at(9999, 12, 31, 23, 59, 59, 500) << "Enter a valid Date." << QDate();
-        QTest::newRow("transfer not a number") << "transfer" << 10.0 << std::numeric_limits<double>::quiet_NaN()
-                                               << "Enter a valid Date." << QDate();
+        QTest::newRow("transfer not a number")
+            << "transfer" << 10.0 << std::numeric_limits<double>::quiet_NaN() << "Enter a valid Date." << QDate();
         QTest::newRow("transfer keeps the day only")
             << "transfer" << 10.0 << at(2020, 2, 29, 18, 30) << QString() << QDate(2020, 2, 29);
         QTest::newRow("vat payment 0100-01-01") << "vat" << 10.0 << -657434.0 << "Enter a valid Date." << QDate();
-        QTest::newRow("vat payment 9999-12-31") << "vat" << 10.0 << at(9999, 12, 31, 12) << QString()
-                                                << QDate(9999, 12, 31);
+        QTest::newRow("vat payment 9999-12-31")
+            << "vat" << 10.0 << at(9999, 12, 31, 12) << QString() << QDate(9999, 12, 31);
     }
 
     void postingChecksAmountAndDate()
@@ -164,9 +165,9 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY(ok);
             QCOMPARE(b.count("JOURNAL"), journalsBefore + 1);
-            QCOMPARE(b.scalar("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :J", {{"J", b.lastJournalId()}})
-                         .toDate(),
-                     stored);
+            QCOMPARE(
+                b.scalar("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :J", {{"J", b.lastJournalId()}}).toDate(),
+                stored);
             QCOMPARE(b.events.dataChanged, 1);
             QCOMPARE(b.events.statusText, 0);
         } else {
@@ -255,9 +256,10 @@ private slots:
         QVERIFY(e.PostVatPayment(c.bank, c.vat15, 1, 3, at(2016, 4, 1), at(2016, 3, 1), at(2016, 4, 15, 9), 30, ""));
         const int J = b.lastJournalId();
         QCOMPARE(e.CurrJournalID, incomeJournal);
-        Query &q = b.run("select J.JOURNAL_DATE, J.INVOICE_NO, P.START_DATE, P.END_DATE, P.VAT_ACC_ID from JOURNAL J "
-                         "join VAT_PAID P on P.JOURNAL_ID = J.JOURNAL_ID where J.JOURNAL_ID = :J",
-                         {{"J", J}});
+        Query &q = b.run(
+            "select J.JOURNAL_DATE, J.INVOICE_NO, P.START_DATE, P.END_DATE, P.VAT_ACC_ID from JOURNAL J "
+            "join VAT_PAID P on P.JOURNAL_ID = J.JOURNAL_ID where J.JOURNAL_ID = :J",
+            {{"J", J}});
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value("JOURNAL_DATE").toDate(), QDate(2016, 4, 15));
         QCOMPARE(q.value("START_DATE").toDate(), QDate(2016, 4, 1));
@@ -396,7 +398,8 @@ private slots:
             return;
         }
         const int id = b.scalar("select max(ACC_ID) from ACCOUNTS").toInt();
-        Query &q = b.run("select ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS from ACCOUNTS where ACC_ID = :Id", {{"Id", id}});
+        Query &q = b.run("select ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS from ACCOUNTS where ACC_ID = :Id",
+                         {{"Id", id}});
         QCOMPARE(q.text("ACC_NAME"), name);
         QCOMPARE(q.value("ACC_TYPE").toInt(), type);
         QCOMPARE(q.value("ACC_BALANCE").toDouble(), balance);
@@ -414,8 +417,8 @@ private slots:
             int parent;
             bool ok;
         } steps[] = {
-            {"Office", -1, true},          {"Office", -1, false}, {"Office", 1, true},
-            {"Office", 1, false},          {"Uncategorized", -1, false}, {"Uncategorized", 1, true},
+            {"Office", -1, true}, {"Office", -1, false},        {"Office", 1, true},
+            {"Office", 1, false}, {"Uncategorized", -1, false}, {"Uncategorized", 1, true},
         };
         for (const auto &s : steps) {
             const int before = b.count("CATEGORIES");
@@ -437,12 +440,22 @@ private slots:
         QTest::addColumn<QString>("icon"); // none, missing, text, png, bmp
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("no icon") << "Travel" << "none" << QString();
-        QTest::newRow("missing file") << "Travel" << "missing" << "Icon file is not Exist.";
-        QTest::newRow("text file") << "Travel" << "text" << "Failed to load the Icon file.";
-        QTest::newRow("not a bitmap") << "Travel" << "png" << "Failed to load the Icon file.";
-        QTest::newRow("bitmap") << "Travel" << "bmp" << QString();
-        QTest::newRow("existing type") << "Sales" << "bmp" << "This category type already Exist.";
+        QTest::newRow("no icon") << "Travel"
+                                 << "none" << QString();
+        QTest::newRow("missing file") << "Travel"
+                                      << "missing"
+                                      << "Icon file is not Exist.";
+        QTest::newRow("text file") << "Travel"
+                                   << "text"
+                                   << "Failed to load the Icon file.";
+        QTest::newRow("not a bitmap") << "Travel"
+                                      << "png"
+                                      << "Failed to load the Icon file.";
+        QTest::newRow("bitmap") << "Travel"
+                                << "bmp" << QString();
+        QTest::newRow("existing type") << "Sales"
+                                       << "bmp"
+                                       << "This category type already Exist.";
     }
 
     void categoryTypeIcons()

@@ -5,7 +5,10 @@
 
 namespace {
 
-TDateTime at(int y, int m, int d) { return DateTimeFromQDate(QDate(y, m, d)); }
+TDateTime at(int y, int m, int d)
+{
+    return DateTimeFromQDate(QDate(y, m, d));
+}
 
 // A bank opened with 100, an income, an expense and a tax payment, a debtor
 // and a creditor who each paid something; March and April counted per
@@ -35,7 +38,8 @@ struct SmallBook
         QVERIFY(e.Cre_Deb_Transaction(dora, bank, at(2024, 3, 10), 120, "R-1"));
         QVERIFY(e.Cre_Deb_Transaction(carl, bank, at(2024, 3, 11), 50, "R-2"));
         DayTotals::ValidateCategoryMonths(AppData->SQLConnection, QDate(2024, 3, 1), QDate(2024, 4, 1));
-        ids = {{"Bank", bank}, {"Sales", sales}, {"Vat", vat}, {"Debtors", DebtorsAccID}, {"Dora", dora}, {"Carl", carl}};
+        ids = {{"Bank", bank}, {"Sales", sales}, {"Vat", vat}, {"Debtors", DebtorsAccID},
+               {"Dora", dora}, {"Carl", carl}};
     }
 };
 
@@ -56,10 +60,11 @@ private slots:
         QTest::newRow("as the engine wrote it") << QString() << QStringList();
         QTest::newRow("a posting changed")
             << "update POSTINGS set AMOUNT = 201 where ACC_ID = :Bank and AMOUNT = 200"
-            << QStringList{"entry 1: 2 postings from -200.00 to 201.00 summing to 1, not two of one size and opposite "
-                           "sign",
-                           "Bank: balance 80.00, its opening and postings say 81.00 (off by -1)",
-                           "VAT 15: balance 8.00, its opening and postings say 8.15 (off by -0.15)"};
+            << QStringList{
+                   "entry 1: 2 postings from -200.00 to 201.00 summing to 1, not two of one size and opposite "
+                   "sign",
+                   "Bank: balance 80.00, its opening and postings say 81.00 (off by -1)",
+                   "VAT 15: balance 8.00, its opening and postings say 8.15 (off by -0.15)"};
         QTest::newRow("a third posting") << "insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (:Sales, 1, 0)"
                                          << QStringList{"entry 1: 3 postings"};
         QTest::newRow("an entry without postings")
@@ -70,8 +75,9 @@ private slots:
             << "insert into JOURNAL (TRANSACTION_TYPE, JOURNAL_DATE, CATEGORY_ID) select first 12 0, '2024-03-20', 1 "
                "from RDB$FIELDS"
             << (QStringList(10, "entry ") << "... and 2 more like these");
-        QTest::newRow("a balance a cent off") << "update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + 0.01 where ACC_ID = :Sales"
-                                              << QStringList{"Sales: balance 200.01, its opening and postings say 200.00"};
+        QTest::newRow("a balance a cent off")
+            << "update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + 0.01 where ACC_ID = :Sales"
+            << QStringList{"Sales: balance 200.01, its opening and postings say 200.00"};
         QTest::newRow("a balance a hundred-thousandth off")
             << "update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + 0.00001 where ACC_ID = :Sales"
             << QStringList{"Sales: balance"};
@@ -88,18 +94,22 @@ private slots:
             << QStringList{"Debtors: balance -380.00, its opening less what the debtors owe says -375.00",
                            "Dora (debt 1): balance 375.00, its amount less the payments linked to it says 380.00"};
         QTest::newRow("a payment no longer linked") << "delete from DEB_CRE_TRANSACTIONS where DEB_CRE_ID = :Carl"
-                                                    << QStringList{"Carl (debt 2): balance 250.00, its amount less the "
-                                                                   "payments linked to it says 300.00"};
+                                                    << QStringList{
+                                                           "Carl (debt 2): balance 250.00, its amount less the "
+                                                           "payments linked to it says 300.00"};
         QTest::newRow("a day total changed")
             << "update ACC_DAY_TOTALS set TOTAL = TOTAL + 1 where ACC_ID = :Sales"
-            << QStringList{"Sales on 2024-03-05: stored day total -199.00 over 1 postings, the postings say -200.00 over 1"};
-        QTest::newRow("a day total miscounted") << "update ACC_DAY_TOTALS set POSTING_COUNT = 2 where ACC_ID = :Sales"
-                                                << QStringList{"Sales on 2024-03-05: stored day total -200.00 over 2 postings"};
+            << QStringList{
+                   "Sales on 2024-03-05: stored day total -199.00 over 1 postings, the postings say -200.00 over 1"};
+        QTest::newRow("a day total miscounted")
+            << "update ACC_DAY_TOTALS set POSTING_COUNT = 2 where ACC_ID = :Sales"
+            << QStringList{"Sales on 2024-03-05: stored day total -200.00 over 2 postings"};
         QTest::newRow("a day total missing")
             << "delete from ACC_DAY_TOTALS where ACC_ID = :Sales"
             << QStringList{"Sales on 2024-03-05: no stored day total, the postings say -200.00 over 1"};
         QTest::newRow("a day total without postings")
-            << "insert into ACC_DAY_TOTALS (ACC_ID, TOTAL_DATE, TOTAL, POSTING_COUNT) values (:Sales, '2024-05-01', 3, 1)"
+            << "insert into ACC_DAY_TOTALS (ACC_ID, TOTAL_DATE, TOTAL, POSTING_COUNT) values (:Sales, '2024-05-01', 3, "
+               "1)"
             << QStringList{"Sales on 2024-05-01: stored day total 3.00, but no postings that day"};
         QTest::newRow("a month total changed")
             << "update ACC_CATEGORY_MONTHS set TOTAL = TOTAL + 1 where ACC_ID = :Sales"
@@ -108,15 +118,16 @@ private slots:
             << "delete from ACC_CATEGORY_MONTHS where ACC_ID = :Sales"
             << QStringList{"Sales in 2024-03, category 1: no stored month total, the postings say -200.00"};
         QTest::newRow("a month total without postings")
-            << "insert into ACC_CATEGORY_MONTHS (ACC_ID, MONTH_START, CATEGORY_ID, TOTAL) values (:Sales, '2024-04-01', "
+            << "insert into ACC_CATEGORY_MONTHS (ACC_ID, MONTH_START, CATEGORY_ID, TOTAL) values (:Sales, "
+               "'2024-04-01', "
                "1, 7)"
             << QStringList{"Sales in 2024-04, category 1: stored month total 7.00, but no postings"};
-        QTest::newRow("a month not counted yet")
-            << "insert into ACC_CATEGORY_MONTHS (ACC_ID, MONTH_START, CATEGORY_ID, TOTAL) values (:Sales, '2024-06-01', "
-               "1, 7)"
-            << QStringList();
-        QTest::newRow("an entry without a category") << "update JOURNAL set CATEGORY_ID = null where JOURNAL_ID = 1"
-                                                     << QStringList();
+        QTest::newRow("a month not counted yet") << "insert into ACC_CATEGORY_MONTHS (ACC_ID, MONTH_START, "
+                                                    "CATEGORY_ID, TOTAL) values (:Sales, '2024-06-01', "
+                                                    "1, 7)"
+                                                 << QStringList();
+        QTest::newRow("an entry without a category")
+            << "update JOURNAL set CATEGORY_ID = null where JOURNAL_ID = 1" << QStringList();
     }
 
     void breakingTheBookIsFound()

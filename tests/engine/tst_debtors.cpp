@@ -7,7 +7,10 @@
 
 namespace {
 
-TDateTime at(int y, int m, int d) { return DateTimeFromQDate(QDate(y, m, d)); }
+TDateTime at(int y, int m, int d)
+{
+    return DateTimeFromQDate(QDate(y, m, d));
+}
 
 // A bank account, one debtor "Dora" and one creditor "Carl" of 500 each,
 // each with a cheque on hand of 200.
@@ -23,7 +26,8 @@ struct DebtBook
         QVERIFY(e.AddAccount("Bank", 2, 0, 0, 0));
         bank = b.accountId("Bank");
         QVERIFY(e.Add_Debtor_or_Creditor("Dora", at(2024, 1, 10), at(2024, 6, 10), at(2024, 5, 1), 500, 1, bank, true));
-        QVERIFY(e.Add_Debtor_or_Creditor("Carl", at(2024, 1, 11), at(2024, 6, 11), at(2024, 5, 2), 500, 1, bank, false));
+        QVERIFY(
+            e.Add_Debtor_or_Creditor("Carl", at(2024, 1, 11), at(2024, 6, 11), at(2024, 5, 2), 500, 1, bank, false));
         dora = debCre(b, "Dora");
         carl = debCre(b, "Carl");
         QVERIFY(e.Add_Pending_Cheque(at(2024, 2, 1), at(2024, 1, 20), 200, "D-1", "", dora));
@@ -57,17 +61,24 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("link");
 
-        QTest::newRow("new debtor") << "new" << "Nina" << 300.0 << -300.0 << -300.0 << 300.0 << 1 << false;
-        QTest::newRow("new creditor") << "new" << "Carla" << 300.0 << -300.0 << 300.0 << 300.0 << 0 << false;
-        QTest::newRow("debtor raised") << "raise" << "Dora" << 200.0 << -200.0 << -200.0 << 700.0 << 1 << false;
-        QTest::newRow("creditor raised") << "raise" << "Carl" << 200.0 << -200.0 << 200.0 << 700.0 << 0 << false;
-        QTest::newRow("debtor pays") << "pay" << "Dora" << 300.0 << 300.0 << 300.0 << 200.0 << 0 << true;
-        QTest::newRow("creditor paid") << "pay" << "Carl" << 300.0 << 300.0 << -300.0 << 200.0 << 1 << true;
-        QTest::newRow("debtor overpays") << "pay" << "Dora" << 550.0 << 550.0 << 550.0 << -50.0 << 0 << true;
-        QTest::newRow("debtor's cheque realized") << "cheque" << "Dora" << 200.0 << 200.0 << 200.0 << 300.0 << 0
-                                                  << true;
-        QTest::newRow("creditor's cheque realized") << "cheque" << "Carl" << 200.0 << 200.0 << -200.0 << 300.0 << 1
-                                                    << true;
+        QTest::newRow("new debtor") << "new"
+                                    << "Nina" << 300.0 << -300.0 << -300.0 << 300.0 << 1 << false;
+        QTest::newRow("new creditor") << "new"
+                                      << "Carla" << 300.0 << -300.0 << 300.0 << 300.0 << 0 << false;
+        QTest::newRow("debtor raised") << "raise"
+                                       << "Dora" << 200.0 << -200.0 << -200.0 << 700.0 << 1 << false;
+        QTest::newRow("creditor raised") << "raise"
+                                         << "Carl" << 200.0 << -200.0 << 200.0 << 700.0 << 0 << false;
+        QTest::newRow("debtor pays") << "pay"
+                                     << "Dora" << 300.0 << 300.0 << 300.0 << 200.0 << 0 << true;
+        QTest::newRow("creditor paid") << "pay"
+                                       << "Carl" << 300.0 << 300.0 << -300.0 << 200.0 << 1 << true;
+        QTest::newRow("debtor overpays") << "pay"
+                                         << "Dora" << 550.0 << 550.0 << 550.0 << -50.0 << 0 << true;
+        QTest::newRow("debtor's cheque realized") << "cheque"
+                                                  << "Dora" << 200.0 << 200.0 << 200.0 << 300.0 << 0 << true;
+        QTest::newRow("creditor's cheque realized") << "cheque"
+                                                    << "Carl" << 200.0 << 200.0 << -200.0 << 300.0 << 1 << true;
     }
 
     void movements()
@@ -95,7 +106,8 @@ private slots:
         if (movement == "new")
             ok = e.Add_Debtor_or_Creditor(who, date, at(2024, 9, 1), at(2024, 8, 1), amount, 1, d.bank, debtor);
         else if (movement == "raise")
-            ok = e.Update_Debtor_or_Creditor(who, date, at(2024, 9, 1), at(2024, 8, 1), 500 + amount, 1, d.bank, debtor);
+            ok = e.Update_Debtor_or_Creditor(who, date, at(2024, 9, 1), at(2024, 8, 1), 500 + amount, 1, d.bank,
+                                             debtor);
         else if (movement == "pay")
             ok = e.Cre_Deb_Transaction(DebtBook::debCre(b, who), d.bank, date, amount, "INV-7");
         else
@@ -105,8 +117,9 @@ private slots:
         QVERIFY(!e.UpdatingDebCreBalance);
 
         const int J = b.lastJournalId();
-        Query &q = b.run("select TRANSACTION_TYPE, JOURNAL_DATE, INVOICE_NO, VAT_ACC_ID from JOURNAL where JOURNAL_ID = :J",
-                         {{"J", J}});
+        Query &q = b.run(
+            "select TRANSACTION_TYPE, JOURNAL_DATE, INVOICE_NO, VAT_ACC_ID from JOURNAL where JOURNAL_ID = :J",
+            {{"J", J}});
         QCOMPARE(q.value("TRANSACTION_TYPE").toInt(), type);
         QCOMPARE(q.value("JOURNAL_DATE").toDate(), QDate(2024, 3, 5));
         QCOMPARE(q.text("INVOICE_NO"), QString(movement == "pay" ? "INV-7" : ""));
@@ -115,8 +128,8 @@ private slots:
         // Money leaves the account it is posted negative on.
         const bool fromBank = bankDelta < 0;
         const QList<QPair<int, double>> expected = fromBank
-                                                       ? QList<QPair<int, double>>{{d.bank, -amount}, {mandatory, amount}}
-                                                       : QList<QPair<int, double>>{{mandatory, -amount}, {d.bank, amount}};
+            ? QList<QPair<int, double>>{{d.bank, -amount}, {mandatory, amount}}
+            : QList<QPair<int, double>>{{mandatory, -amount}, {d.bank, amount}};
         QCOMPARE(b.postings(J), expected);
         QCOMPARE(b.balance(mandatory), mandatory0 + mandatoryDelta);
         QCOMPARE(b.balance(d.bank), bank0 + bankDelta);
@@ -163,12 +176,15 @@ private slots:
         };
 
         const QString before = b.snapshot();
-        failsWith(e.Add_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 10, 1, d.bank, false),
-                  "Alredy Exist", "This debtor or Creditor is alredy Exist.");
-        failsWith(e.Update_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 400, 1, d.bank, true),
-                  "Incorrect Data", "Incorrect Balance.");
-        failsWith(e.Update_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 900, 1, d.bank, false),
-                  "Not Found", "This Debtor or Creditor not found.");
+        failsWith(
+            e.Add_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 10, 1, d.bank, false),
+            "Alredy Exist", "This debtor or Creditor is alredy Exist.");
+        failsWith(
+            e.Update_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 400, 1, d.bank, true),
+            "Incorrect Data", "Incorrect Balance.");
+        failsWith(
+            e.Update_Debtor_or_Creditor("Dora", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 900, 1, d.bank, false),
+            "Not Found", "This Debtor or Creditor not found.");
         failsWith(e.Cre_Deb_Transaction(9999, d.bank, at(2024, 3, 1), 10, ""), "Debtor or Creditor not Found",
                   "Debtor or Creditor not Found in the Database.");
         failsWith(e.Add_Debtor_or_Creditor("Zed", at(2024, 3, 1), at(2024, 4, 1), at(2024, 4, 1), 0, 1, d.bank, true),
@@ -177,14 +193,17 @@ private slots:
                   "Data Validation", "Enter a valid Date.");
         failsWith(e.Add_Pending_Cheque(at(2024, 3, 1), at(2024, 3, 1), 10, "D-1", "", d.dora), "Already Exist",
                   "This cheque ID is already Exist.");
-        failsWith(e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), at(2024, 3, 1), 0, "D-1", "D-1", "", d.dora, 1, d.bank),
-                  "Data Validation", "Enter a Valid Amount.");
+        failsWith(
+            e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), at(2024, 3, 1), 0, "D-1", "D-1", "", d.dora, 1, d.bank),
+            "Data Validation", "Enter a Valid Amount.");
         failsWith(e.Update_Cheque(at(2024, 3, 1), 3e6, at(2024, 3, 1), 10, "D-1", "D-1", "", d.dora, 1, d.bank),
                   "Data Validation", "Enter a valid Date.");
-        failsWith(e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), at(2024, 3, 1), 10, "D-1", "C-1", "", d.dora, 1, d.bank),
-                  "Already Exist", "This New Cheque ID is already in use.");
-        failsWith(e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), at(2024, 3, 1), 10, "X-9", "X-9", "", d.dora, 1, d.bank),
-                  "Not Found", "This cheque ID not found.");
+        failsWith(
+            e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), at(2024, 3, 1), 10, "D-1", "C-1", "", d.dora, 1, d.bank),
+            "Already Exist", "This New Cheque ID is already in use.");
+        failsWith(
+            e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), at(2024, 3, 1), 10, "X-9", "X-9", "", d.dora, 1, d.bank),
+            "Not Found", "This cheque ID not found.");
         failsWith(e.Update_Cheque(at(2024, 3, 1), at(2024, 3, 1), -657434.0, 10, "D-1", "D-1", "", d.dora, 2, d.bank),
                   "Data Validation", "Enter a valid Date.");
         QCOMPARE(b.snapshot(), before);
@@ -199,8 +218,8 @@ private slots:
         DebtBook d(b);
         TAccounting &e = b.e();
         const int journals = b.count("JOURNAL");
-        QVERIFY(e.Update_Debtor_or_Creditor("Dora", at(2024, 2, 1), at(2024, 12, 1), at(2024, 11, 1), 500, 7, CashBookAccID,
-                                            true));
+        QVERIFY(e.Update_Debtor_or_Creditor("Dora", at(2024, 2, 1), at(2024, 12, 1), at(2024, 11, 1), 500, 7,
+                                            CashBookAccID, true));
         QCOMPARE(b.count("JOURNAL"), journals);
         Query &q = b.run("select * from DEBTORS_AND_CREDITORS where NAME = 'Dora'");
         QCOMPARE(q.value("START_DATE").toDate(), QDate(2024, 2, 1));
@@ -236,8 +255,9 @@ private slots:
         QCOMPARE(b.count("JOURNAL"), journals);
         QVERIFY(update(2));
         QCOMPARE(b.count("JOURNAL"), journals + 1);
-        QCOMPARE(b.scalar("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :J", {{"J", b.lastJournalId()}}).toDate(),
-                 QDate(2024, 3, 20));
+        QCOMPARE(
+            b.scalar("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :J", {{"J", b.lastJournalId()}}).toDate(),
+            QDate(2024, 3, 20));
         QVERIFY(update(2));
         QVERIFY(update(1));
         QCOMPARE(b.count("JOURNAL"), journals + 1);
@@ -366,25 +386,25 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message"); // empty: stored
         const QString clef = QString::fromUcs4(U"\U0001D11E");
-        QTest::newRow("account name of 101") << "account" << QString(101, 'a')
-                                             << "The account name can be at most 100 characters long.";
+        QTest::newRow("account name of 101")
+            << "account" << QString(101, 'a') << "The account name can be at most 100 characters long.";
         QTest::newRow("account name of 100 characters beyond 16 bits") << "account" << clef.repeated(100) << "";
-        QTest::newRow("category name of 101") << "category" << QString(101, 'c')
-                                              << "The category name can be at most 100 characters long.";
-        QTest::newRow("category type of 101") << "category type" << QString(101, 't')
-                                              << "The category type name can be at most 100 characters long.";
-        QTest::newRow("invoice number of 101") << "income" << QString(101, 'i')
-                                               << "The invoice number can be at most 100 characters long.";
-        QTest::newRow("debtor name of 201") << "debtor" << QString(201, 'd')
-                                            << "The name can be at most 200 characters long.";
+        QTest::newRow("category name of 101")
+            << "category" << QString(101, 'c') << "The category name can be at most 100 characters long.";
+        QTest::newRow("category type of 101")
+            << "category type" << QString(101, 't') << "The category type name can be at most 100 characters long.";
+        QTest::newRow("invoice number of 101")
+            << "income" << QString(101, 'i') << "The invoice number can be at most 100 characters long.";
+        QTest::newRow("debtor name of 201")
+            << "debtor" << QString(201, 'd') << "The name can be at most 200 characters long.";
         QTest::newRow("debtor name of 200") << "debtor" << QString(200, 'd') << "";
-        QTest::newRow("cheque number of 101") << "cheque" << QString(101, 'n')
-                                              << "The cheque number can be at most 100 characters long.";
+        QTest::newRow("cheque number of 101")
+            << "cheque" << QString(101, 'n') << "The cheque number can be at most 100 characters long.";
         QTest::newRow("remarks of 2001") << "remarks" << QString(2001, 'r')
                                          << "The remarks can be at most 2000 characters long.";
         QTest::newRow("remarks of 2000") << "remarks" << QString(2000, 'r') << "";
-        QTest::newRow("new cheque number of 101") << "new cheque number" << QString(101, 'n')
-                                                  << "The cheque number can be at most 100 characters long.";
+        QTest::newRow("new cheque number of 101")
+            << "new cheque number" << QString(101, 'n') << "The cheque number can be at most 100 characters long.";
     }
 
     void textsLongerThanTheirColumnAreRefused()

@@ -61,8 +61,9 @@ private slots:
         const QDate first = b.scalar("select min(JOURNAL_DATE) from JOURNAL").toDate();
         QVERIFY2(first <= today.addDays(-140) && first >= today.addMonths(-6), qPrintable(first.toString()));
         // Entered in date order, but for the raised debt, which is posted on the debt's start date.
-        QCOMPARE(b.count("JOURNAL J", "exists (select 1 from JOURNAL K where K.JOURNAL_ID < J.JOURNAL_ID and "
-                                      "K.JOURNAL_DATE > J.JOURNAL_DATE)"),
+        QCOMPARE(b.count("JOURNAL J",
+                         "exists (select 1 from JOURNAL K where K.JOURNAL_ID < J.JOURNAL_ID and "
+                         "K.JOURNAL_DATE > J.JOURNAL_DATE)"),
                  1);
 
         QVERIFY(b.count("VAT_PAID") >= 2);
@@ -82,8 +83,9 @@ private slots:
         QUORBEL_VERIFY_BOOK(AppData->SQLConnection, book);
 
         // Each tax account has had tax paid on it.
-        QCOMPARE(b.count("ACCOUNTS A", "A.ACC_TYPE = 4 and (select coalesce(sum(P.AMOUNT), 0) from POSTINGS P "
-                                       "where P.ACC_ID = A.ACC_ID) <= 0"),
+        QCOMPARE(b.count("ACCOUNTS A",
+                         "A.ACC_TYPE = 4 and (select coalesce(sum(P.AMOUNT), 0) from POSTINGS P "
+                         "where P.ACC_ID = A.ACC_ID) <= 0"),
                  0);
     }
 

@@ -7,7 +7,10 @@
 
 namespace {
 
-TDateTime at(int y, int m, int d) { return DateTimeFromQDate(QDate(y, m, d)); }
+TDateTime at(int y, int m, int d)
+{
+    return DateTimeFromQDate(QDate(y, m, d));
+}
 
 } // namespace
 
@@ -48,10 +51,12 @@ private slots:
         book.openings = {{bank, 100}};
 
         b.run("create exception E_INJECTED 'injected failure'");
-        b.run("create trigger T_INJECTED_POSTING for POSTINGS active before insert position 0 as begin "
-              "if (exists(select 1 from POSTINGS where JOURNAL_ID = new.JOURNAL_ID)) then exception E_INJECTED; end");
-        b.run("create trigger T_INJECTED_VAT for VAT_DATA active before insert position 0 as begin "
-              "exception E_INJECTED; end");
+        b.run(
+            "create trigger T_INJECTED_POSTING for POSTINGS active before insert position 0 as begin "
+            "if (exists(select 1 from POSTINGS where JOURNAL_ID = new.JOURNAL_ID)) then exception E_INJECTED; end");
+        b.run(
+            "create trigger T_INJECTED_VAT for VAT_DATA active before insert position 0 as begin "
+            "exception E_INJECTED; end");
         b.events.reset();
 
         auto perform = [&] {
@@ -115,9 +120,9 @@ private slots:
             int type;
             double balance;
             double vat;
-        } chart[] = {{"Bank A", 2, 5000, 0}, {"Bank B", 2, 0, 0},    {"Till", 3, 120.5, 0}, {"Sales", 0, 0, 0},
-                     {"Fees", 0, 0, 0},      {"Rent", 1, 0, 0},      {"Wages", 1, 0, 0},    {"VAT 15", 4, 0, 15},
-                     {"VAT 8", 4, 0, 8}};
+        } chart[] = {{"Bank A", 2, 5000, 0}, {"Bank B", 2, 0, 0},  {"Till", 3, 120.5, 0},
+                     {"Sales", 0, 0, 0},     {"Fees", 0, 0, 0},    {"Rent", 1, 0, 0},
+                     {"Wages", 1, 0, 0},     {"VAT 15", 4, 0, 15}, {"VAT 8", 4, 0, 8}};
         for (const auto &a : chart) {
             QVERIFY(e.AddAccount(a.name, a.type, 0, a.balance, a.vat));
             const int id = b.accountId(a.name);
@@ -157,7 +162,8 @@ private slots:
                 ok = e.PostIncome(pick(money), pick(incomes), 1, 0, pick(taxes), amount(), date(), "I", rng.bounded(2));
                 break;
             case 1:
-                ok = e.PostExpense(pick(money), pick(expenses), 1, 1, pick(taxes), amount(), date(), "E", rng.bounded(2));
+                ok = e.PostExpense(pick(money), pick(expenses), 1, 1, pick(taxes), amount(), date(), "E",
+                                   rng.bounded(2));
                 break;
             case 2:
                 ok = e.PostInternalTransfer(pick(money), pick(money), 1, 2, amount(), date(), "");
@@ -194,10 +200,9 @@ private slots:
             case 8: {
                 const QString number = QStringLiteral("Q%1").arg(rng.bounded(60));
                 const QString name = people[rng.bounded(static_cast<int>(people.size()))];
-                ok = e.Add_Pending_Cheque(at(2024, 6, 1), at(2024, 5, 1), amount(), number, "",
-                                          b.scalar("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N",
-                                                   {{"N", name}})
-                                              .toInt());
+                ok = e.Add_Pending_Cheque(
+                    at(2024, 6, 1), at(2024, 5, 1), amount(), number, "",
+                    b.scalar("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N", {{"N", name}}).toInt());
                 if (ok)
                     cheques << number;
                 break;
@@ -218,9 +223,11 @@ private slots:
         }
         QVERIFY(successes > 100);
         QVERIFY(failures > 5);
-        QVERIFY(b.count("DEB_CRE_TRANSACTIONS T join JOURNAL J on J.JOURNAL_ID = T.JOURNAL_ID", "J.INVOICE_NO = 'R'") > 5);
+        QVERIFY(b.count("DEB_CRE_TRANSACTIONS T join JOURNAL J on J.JOURNAL_ID = T.JOURNAL_ID", "J.INVOICE_NO = 'R'")
+                > 5);
         // Realized cheques are the payments without an invoice number.
-        QVERIFY(b.count("DEB_CRE_TRANSACTIONS T join JOURNAL J on J.JOURNAL_ID = T.JOURNAL_ID", "J.INVOICE_NO = ''") > 0);
+        QVERIFY(b.count("DEB_CRE_TRANSACTIONS T join JOURNAL J on J.JOURNAL_ID = T.JOURNAL_ID", "J.INVOICE_NO = ''")
+                > 0);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, successes);
         QCOMPARE(b.events.statusText, failures);

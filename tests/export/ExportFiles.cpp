@@ -119,7 +119,7 @@ QString XlsxMismatch(const QVariant &expected, const ReadCell &cell)
         return cell.value.isNull() ? QString() : differs();
     if (expected.metaType().id() == QMetaType::QDate)
         return cell.value.metaType().id() == QMetaType::QDate && cell.value.toDate() == expected.toDate() ? QString()
-                                                                                                           : differs();
+                                                                                                          : differs();
     if (isNumber(expected))
         return cell.type == u"n" && near(cell.value.toDouble(), expected.toDouble()) ? QString() : differs();
     return cell.type == u"s" && cell.value.toString() == expected.toString() ? QString() : differs();
@@ -127,7 +127,9 @@ QString XlsxMismatch(const QVariant &expected, const ReadCell &cell)
 
 QString CsvMismatch(const QVariant &expected, const QString &field)
 {
-    const auto differs = [&] { return QStringLiteral("expected %1, the file holds %2").arg(expected.toString(), field); };
+    const auto differs = [&] {
+        return QStringLiteral("expected %1, the file holds %2").arg(expected.toString(), field);
+    };
     if (expected.isNull() || expected.metaType().id() == QMetaType::QByteArray)
         return field.isEmpty() ? QString() : differs();
     if (expected.metaType().id() == QMetaType::QDate)

@@ -21,7 +21,7 @@ struct ReadCell
 struct ReadSheet
 {
     QString title;
-    QString freeze; // the first cell below and right of the frozen panes, e.g. "A2"
+    QString freeze;                // the first cell below and right of the frozen panes, e.g. "A2"
     QHash<QString, double> widths; // by column letter
     QList<QList<ReadCell>> rows;
     QString error; // set when the file could not be read

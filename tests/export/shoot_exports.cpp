@@ -33,7 +33,8 @@ void saveWithMenu(QWidget *window, QPushButton *button, const QString &folder, c
     menu->adjustSize();
     const QPixmap menuShot = menu->grab();
     const QPoint at = button->mapTo(window, QPoint(0, button->height()));
-    QPixmap both(std::max(shot.width(), at.x() + menuShot.width()), std::max(shot.height(), at.y() + menuShot.height()));
+    QPixmap both(std::max(shot.width(), at.x() + menuShot.width()),
+                 std::max(shot.height(), at.y() + menuShot.height()));
     both.fill(Qt::white);
     QPainter p(&both);
     p.drawPixmap(0, 0, shot);

@@ -1,6 +1,6 @@
 #include "AccountsManager.h"
-#include "BookFixture.h"
 #include "BookCopies.h"
+#include "BookFixture.h"
 #include "Export.h"
 #include "ExportFiles.h"
 #include "FrameDebtorsAndCreditors.h"
@@ -163,8 +163,8 @@ QString compareCsv(const QString &file, const QStringList &titles, const QString
     return {};
 }
 
-QString compareFile(const QString &format, const QString &file, const QStringList &titles,
-                    const QStringList &captions, const Rows &rows)
+QString compareFile(const QString &format, const QString &file, const QStringList &titles, const QStringList &captions,
+                    const Rows &rows)
 {
     return format == u"xlsx" ? compareXlsx(file, titles, captions, rows) : compareCsv(file, titles, captions, rows);
 }
@@ -206,18 +206,22 @@ void TestExports::initTestCase()
     const TDateTime today = Today();
     for (int i = 1; i <= 30; ++i)
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, 1, 0, m_vat, 10.25 * i, today,
-                                       i == 7 ? QStringLiteral("-5 off") : QStringLiteral("INV-%1").arg(i), i % 3 == 0));
+                                       i == 7 ? QStringLiteral("-5 off") : QStringLiteral("INV-%1").arg(i),
+                                       i % 3 == 0));
     for (int i = 1; i <= 3; ++i)
-        QVERIFY(Accounting->PostExpense(bank, rent, 1, 1, m_vat, 400.4 * i, today - i, QStringLiteral("R-%1").arg(i), i == 2));
+        QVERIFY(Accounting->PostExpense(bank, rent, 1, 1, m_vat, 400.4 * i, today - i, QStringLiteral("R-%1").arg(i),
+                                        i == 2));
     for (const QString &name : {QStringLiteral("Anna"), QStringLiteral("@Bob"), QStringLiteral("Carl")})
         QVERIFY(Accounting->Add_Debtor_or_Creditor(name, today, today + 30, today + 10, 100, 1, CashBookAccID, true));
     for (int i = 1; i <= 9; ++i)
-        QVERIFY(Accounting->Add_Debtor_or_Creditor(QStringLiteral("Lender %1").arg(i), today, today + 60, today + 20 + i,
-                                                   50.0 * i, 1, bank, false));
-    const int anna = b.scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = 'Anna'")).toInt();
+        QVERIFY(Accounting->Add_Debtor_or_Creditor(QStringLiteral("Lender %1").arg(i), today, today + 60,
+                                                   today + 20 + i, 50.0 * i, 1, bank, false));
+    const int anna = b.scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = 'Anna'"))
+                         .toInt();
     QVERIFY(Accounting->Cre_Deb_Transaction(anna, CashBookAccID, today, 40, QStringLiteral("P-1")));
     QVERIFY(Accounting->Cre_Deb_Transaction(anna, CashBookAccID, today, 15.5, kFormula));
-    QVERIFY(Accounting->Add_Pending_Cheque(today + 7, today, 20, QStringLiteral("CHQ-1"), QStringLiteral("=1+1"), anna));
+    QVERIFY(
+        Accounting->Add_Pending_Cheque(today + 7, today, 20, QStringLiteral("CHQ-1"), QStringLiteral("=1+1"), anna));
     QVERIFY(Accounting->Add_Pending_Cheque(today + 9, today, 25, QStringLiteral("CHQ-2"), QString(), anna));
     m_book->events.reset();
 }
@@ -227,9 +231,9 @@ void TestExports::gridsExportEveryRowTheyPageThrough_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("format");
     for (const char *format : {"xlsx", "csv"})
-        for (const char *grid : {"transactions", "dashboard balances", "dashboard tax", "dashboard payments",
-                                 "dashboard cheques", "dashboard last transactions", "debtors", "debtor payments",
-                                 "debtor cheques", "accounts manager"})
+        for (const char *grid :
+             {"transactions", "dashboard balances", "dashboard tax", "dashboard payments", "dashboard cheques",
+              "dashboard last transactions", "debtors", "debtor payments", "debtor cheques", "accounts manager"})
             QTest::addRow("%s, %s", grid, format) << QString::fromLatin1(grid) << QString::fromLatin1(format);
 }
 
@@ -294,8 +298,8 @@ void TestExports::gridsExportEveryRowTheyPageThrough()
     const QString file = m_out.filePath(grid + u'.' + format);
     QString done;
     answerExport(file, true, &done);
-    view->findChild<QAction *>(view->objectName() + (format == u"xlsx" ? QStringLiteral("ExportXlsx")
-                                                                        : QStringLiteral("ExportCsv")))
+    view->findChild<QAction *>(view->objectName()
+                               + (format == u"xlsx" ? QStringLiteral("ExportXlsx") : QStringLiteral("ExportCsv")))
         ->trigger();
     QVERIFY2(done.contains(QDir::toNativeSeparators(file)), qPrintable(done));
 
@@ -365,9 +369,11 @@ void TestExports::reportsExportWhatTheyPrint()
                           byAccount ? IncExpByAccountQuery(db, type, from, to, {}, std::nullopt, loans)
                                     : IncExpByCategoryQuery(db, type, from, to, {}, std::nullopt, loans));
         r->setDataSet(QStringLiteral("DSLoans"), IncExpLoansQuery(db, from, to, {}, loans));
-        titles = {byAccount ? QStringLiteral("Incomings and Expenses") : QStringLiteral("Incomings And Expenses"), period};
+        titles = {byAccount ? QStringLiteral("Incomings and Expenses") : QStringLiteral("Incomings And Expenses"),
+                  period};
         captions = {"Source", "Amount"};
-        const QStringList fields = byAccount ? QStringList{"AccName", "AccTotalValue"} : QStringList{"CategoryName", "CatTotal"};
+        const QStringList fields = byAccount ? QStringList{"AccName", "AccTotalValue"}
+                                             : QStringList{"CategoryName", "CatTotal"};
         lists = {{"Incomings", in, fields}, {"Expenses", out, fields}};
     }
     SetReportPeriod(*r, from, to);
@@ -404,8 +410,9 @@ void TestExports::reportsExportWhatTheyPrint()
     }
 
     const QString file = m_out.filePath(report + QStringLiteral("-report.") + format);
-    QVERIFY2(ExportTable(ReportExportTable(*r), format == u"xlsx" ? TExportFormat::Xlsx : TExportFormat::Csv, file, error),
-             qPrintable(error));
+    QVERIFY2(
+        ExportTable(ReportExportTable(*r), format == u"xlsx" ? TExportFormat::Xlsx : TExportFormat::Csv, file, error),
+        qPrintable(error));
     const QString why = compareFile(format, file, titles, captions, rows);
     QVERIFY2(why.isEmpty(), qPrintable(why));
 }

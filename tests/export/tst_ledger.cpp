@@ -26,10 +26,11 @@ QHash<QString, qint64> hledgerBalances(const QString &journal, const QStringList
     if (hledger.isEmpty())
         qFatal("hledger is not installed; scripts/deps.sh installs it");
     QProcess p;
-    p.start(hledger, QStringList{QStringLiteral("-f"), journal, QStringLiteral("balance"), QStringLiteral("--flat"),
-                                 QStringLiteral("--empty"), QStringLiteral("--no-total"), QStringLiteral("-O"),
-                                 QStringLiteral("csv")}
-                         + query);
+    p.start(hledger,
+            QStringList{QStringLiteral("-f"), journal, QStringLiteral("balance"), QStringLiteral("--flat"),
+                        QStringLiteral("--empty"), QStringLiteral("--no-total"), QStringLiteral("-O"),
+                        QStringLiteral("csv")}
+                + query);
     p.waitForFinished(60000);
     if (p.exitCode() != 0)
         qFatal("hledger refused the journal: %s", p.readAllStandardError().constData());
@@ -59,7 +60,10 @@ QStringList disagreements(OpenBook &book, const QString &journal)
         const qint64 expected = std::llround(LedgerSign(q->value(QStringLiteral("ACC_TYPE")).toInt())
                                              * q->value(QStringLiteral("ACC_BALANCE")).toDouble() * 100);
         if (hledger.value(names[id]) != expected)
-            wrong << QStringLiteral("%1: hledger %2, the program %3").arg(names[id]).arg(hledger.value(names[id])).arg(expected);
+            wrong << QStringLiteral("%1: hledger %2, the program %3")
+                         .arg(names[id])
+                         .arg(hledger.value(names[id]))
+                         .arg(expected);
     }
     return wrong;
 }
@@ -123,9 +127,11 @@ void TestLedger::randomBookAgreesWithHledger()
 
     const QList<int> money{CashBookAccID, PettyCashAccID, account(QStringLiteral("Bank: Main"), 2, 2500.75),
                            account(QStringLiteral("Bank;Savings"), 2, -120.1)};
-    const QList<int> incomes{account(QStringLiteral("Sales"), 0, 0), account(QStringLiteral("Fees  and  Charges"), 0, 10)};
+    const QList<int> incomes{account(QStringLiteral("Sales"), 0, 0),
+                             account(QStringLiteral("Fees  and  Charges"), 0, 10)};
     const QList<int> expenses{account(QStringLiteral("Rent"), 1, 0), account(QStringLiteral(" Wages "), 1, 0)};
-    const QList<int> taxes{account(QStringLiteral("VAT 15%"), 4, 33.3, 15), account(QStringLiteral("Tax 8.25%"), 4, 0, 8.25)};
+    const QList<int> taxes{account(QStringLiteral("VAT 15%"), 4, 33.3, 15),
+                           account(QStringLiteral("Tax 8.25%"), 4, 0, 8.25)};
     for (int id : {CashBookAccID, PettyCashAccID, DebtorsAccID, CreditorsAccID}) {
         opening[id] = book.balance(id);
         typeOf[id] = id == DebtorsAccID ? 0 : id == CreditorsAccID ? 1 : 3;
@@ -143,7 +149,8 @@ void TestLedger::randomBookAgreesWithHledger()
         case 1: {
             const int cash = pick(money), income = pick(incomes), tax = pick(taxes);
             const bool taxed = random.bounded(2);
-            QVERIFY(Accounting->PostIncome(cash, income, 1, 0, tax, amount, date, QStringLiteral("I-%1").arg(i), taxed));
+            QVERIFY(
+                Accounting->PostIncome(cash, income, 1, 0, tax, amount, date, QStringLiteral("I-%1").arg(i), taxed));
             m[income] += amount;
             m[cash] += amount;
             if (taxed)
@@ -154,7 +161,8 @@ void TestLedger::randomBookAgreesWithHledger()
         case 3: {
             const int cash = pick(money), expense = pick(expenses), tax = pick(taxes);
             const bool taxed = random.bounded(2);
-            QVERIFY(Accounting->PostExpense(cash, expense, 1, 1, tax, amount, date, QStringLiteral("E-%1").arg(i), taxed));
+            QVERIFY(
+                Accounting->PostExpense(cash, expense, 1, 1, tax, amount, date, QStringLiteral("E-%1").arg(i), taxed));
             m[expense] += amount;
             m[cash] -= amount;
             if (taxed)
@@ -184,8 +192,9 @@ void TestLedger::randomBookAgreesWithHledger()
             m[debtor ? DebtorsAccID : CreditorsAccID] -= amount;
             m[cash] += debtor ? -amount : amount;
             if (debtor) {
-                const int id = book.scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N"),
-                                           {{"N", name}})
+                const int id = book.scalar(
+                                       QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N"),
+                                       {{"N", name}})
                                    .toInt();
                 QVERIFY(Accounting->Cre_Deb_Transaction(id, cash, date, amount / 4, QStringLiteral("P-%1").arg(i)));
                 m[DebtorsAccID] += amount / 4;
@@ -203,8 +212,8 @@ void TestLedger::randomBookAgreesWithHledger()
     // The whole book's opening entry holds the balances the accounts were made with.
     const QString whole = writeJournal(book, first, last);
     const QHash<int, QString> names = LedgerAccountNames(book.data->SQLConnection);
-    const QHash<QString, qint64> openingEntry =
-        hledgerBalances(whole, {QStringLiteral("desc:^Opening balances$"), QStringLiteral("not:acct:^Equity")});
+    const QHash<QString, qint64> openingEntry = hledgerBalances(
+        whole, {QStringLiteral("desc:^Opening balances$"), QStringLiteral("not:acct:^Equity")});
     for (auto it = opening.cbegin(); it != opening.cend(); ++it)
         QCOMPARE(openingEntry.value(names[it.key()]), std::llround(LedgerSign(typeOf[it.key()]) * it.value() * 100));
 
@@ -225,13 +234,14 @@ void TestLedger::randomBookAgreesWithHledger()
 void TestLedger::accountNamesTheToolsWouldMisreadAreMadeSafe()
 {
     OpenBook book;
-    const QStringList names{QStringLiteral("Sales: EU"), QStringLiteral("Sales- EU"), QStringLiteral("A;B"),
-                            QStringLiteral("Two  Spaces"),  QStringLiteral("Tab\tName"), QStringLiteral("(Old)"),
+    const QStringList names{QStringLiteral("Sales: EU"),        QStringLiteral("Sales- EU"), QStringLiteral("A;B"),
+                            QStringLiteral("Two  Spaces"),      QStringLiteral("Tab\tName"), QStringLiteral("(Old)"),
                             QStringLiteral("=HYPERLINK(\"x\")")};
     QList<int> ids;
     for (const QString &name : names) {
         ids << book.addAccount(name, 2, 0, 10);
-        QVERIFY(Accounting->PostInternalTransfer(CashBookAccID, ids.last(), 1, 2, 1.5, Today(), QStringLiteral("a,b;c)")));
+        QVERIFY(
+            Accounting->PostInternalTransfer(CashBookAccID, ids.last(), 1, 2, 1.5, Today(), QStringLiteral("a,b;c)")));
     }
     const QHash<int, QString> ledgerNames = LedgerAccountNames(book.data->SQLConnection);
     QCOMPARE(ledgerNames[ids[0]], QStringLiteral("Assets:Bank:Sales- EU"));
@@ -275,10 +285,12 @@ void TestLedger::theDialogWritesTheWholeBookOrAPeriod()
     WhenModalShown([&](QWidget *window) {
         auto *save = qobject_cast<QFileDialog *>(window);
         QVERIFY(save);
-        WhenModalShown([&](QWidget *box) {
-            done = qobject_cast<QMessageBox *>(box)->text();
-            qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-        }, save);
+        WhenModalShown(
+            [&](QWidget *box) {
+                done = qobject_cast<QMessageBox *>(box)->text();
+                qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            },
+            save);
         save->selectFile(file);
         static_cast<QDialog *>(save)->accept();
     });

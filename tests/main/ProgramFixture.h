@@ -15,13 +15,13 @@ class Program
 public:
     explicit Program(bool logIn = true, bool demo = false)
         : opened([this, demo](TestBook &files) {
-              QDir::setCurrent(elsewhere.path());
-              if (demo) {
-                  DatabaseFileName = DemoDatabaseFileName;
-                  SettingsFilePath = files.path(QStringLiteral("Demo/Settings.ini"));
-                  IsDemoDatabase = true;
-              }
-          })
+            QDir::setCurrent(elsewhere.path());
+            if (demo) {
+                DatabaseFileName = DemoDatabaseFileName;
+                SettingsFilePath = files.path(QStringLiteral("Demo/Settings.ini"));
+                IsDemoDatabase = true;
+            }
+        })
     {
         LoggedUserName.clear(); // the login sets it
         CreateForms();

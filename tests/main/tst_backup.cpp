@@ -1,17 +1,17 @@
 #include "BookCopies.h"
-#include "TestFiles.h"
 #include "Db.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "ProgramFixture.h"
 #include "Startup.h"
+#include "TestFiles.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QComboBox>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -53,7 +53,8 @@ private slots:
         frmMain->tbBackupClick();
         const QString text = program.messages.texts().last();
         QVERIFY2(text.startsWith(QStringLiteral("Database Backup Success.\r\n\r\nSaved ")), qPrintable(text));
-        QVERIFY2(text.contains(demo ? "the demo Database" : "the Database") && text.contains(QFileInfo(book).absoluteFilePath()),
+        QVERIFY2(text.contains(demo ? "the demo Database" : "the Database")
+                     && text.contains(QFileInfo(book).absoluteFilePath()),
                  qPrintable(text));
         QCOMPARE(digest(target), digest(book));
         QCOMPARE(AccountsIn(target), AccountsIn(book));
@@ -65,13 +66,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("linkTo");
-        QTest::newRow("the open book") << "Database.FDB" << "";
-        QTest::newRow("the demo book") << "Demo/Database.FDB" << "";
-        QTest::newRow("the settings") << "Settings.ini" << "";
-        QTest::newRow("the deployment values") << "Deployment.ini" << "";
-        QTest::newRow("a restore not staged yet") << "Database_Restore.FDB" << "";
-        QTest::newRow("a second name of the book") << "hardlink.fdb" << "Database.FDB";
-        QTest::newRow("a symbolic link to the book") << "symlink.fdb" << "Database.FDB";
+        QTest::newRow("the open book") << "Database.FDB"
+                                       << "";
+        QTest::newRow("the demo book") << "Demo/Database.FDB"
+                                       << "";
+        QTest::newRow("the settings") << "Settings.ini"
+                                      << "";
+        QTest::newRow("the deployment values") << "Deployment.ini"
+                                               << "";
+        QTest::newRow("a restore not staged yet") << "Database_Restore.FDB"
+                                                  << "";
+        QTest::newRow("a second name of the book") << "hardlink.fdb"
+                                                   << "Database.FDB";
+        QTest::newRow("a symbolic link to the book") << "symlink.fdb"
+                                                     << "Database.FDB";
     }
     void backupNeverReplacesAFileOfTheBooks()
     {
@@ -80,14 +88,17 @@ private slots:
         Program program;
         const QString target = program.book.path(name);
         if (name.startsWith("hard"))
-            QCOMPARE(::link(QFile::encodeName(program.book.path(linkTo)).constData(), QFile::encodeName(target).constData()), 0);
+            QCOMPARE(
+                ::link(QFile::encodeName(program.book.path(linkTo)).constData(), QFile::encodeName(target).constData()),
+                0);
         else if (!linkTo.isEmpty())
             QVERIFY(QFile::link(program.book.path(linkTo), target));
         const QByteArray before = digest(program.book.path(RealDatabaseFileName));
         AnswerFileDialog(target);
         frmMain->tbBackupClick();
         const QString text = program.messages.texts().last();
-        QVERIFY2(text.startsWith(QStringLiteral("Failed to backup the Database. Try different location.")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Failed to backup the Database. Try different location.")),
+                 qPrintable(text));
         QCOMPARE(digest(program.book.path(RealDatabaseFileName)), before);
         QCOMPARE(AccountsIn(program.book.path(RealDatabaseFileName)), 4);
     }
@@ -103,7 +114,8 @@ private slots:
         AnswerFileDialog(target);
         frmMain->tbBackupClick();
         const QString text = program.messages.texts().last();
-        QVERIFY2(text.startsWith(QStringLiteral("Failed to backup the Database. Try different location.")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Failed to backup the Database. Try different location.")),
+                 qPrintable(text));
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("an older backup"));
@@ -152,7 +164,8 @@ private slots:
         AnswerFileDialog(chosen);
         frmMain->tbRestoreClick();
         const QString text = program.messages.texts().last();
-        QVERIFY2(text.startsWith(QStringLiteral("Failed to restore the Database.\r\n\r\n")) && text.contains("is not a Quorbel Database"),
+        QVERIFY2(text.startsWith(QStringLiteral("Failed to restore the Database.\r\n\r\n"))
+                     && text.contains("is not a Quorbel Database"),
                  qPrintable(text));
         const QStringList left = QDir(program.book.folder()).entryList({"Database_Restore*"}, QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
@@ -174,7 +187,8 @@ private slots:
     void restoreIsForAdministratorsOnly()
     {
         Program program(false);
-        program.opened.exec(QStringLiteral("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values ('Bob', 'pw', 1)"));
+        program.opened.exec(
+            QStringLiteral("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values ('Bob', 'pw', 1)"));
         WhenModalShown([](QWidget *dialog) {
             Child<QComboBox>(dialog, "cbUserName")->setCurrentText(QStringLiteral("Bob"));
             Child<QLineEdit>(dialog, "ebPassword")->setText(QStringLiteral("pw"));
@@ -203,17 +217,20 @@ private slots:
         TestBook book;
         const QString marker = book.path("planted-tool-ran");
         WriteTestFile(MaintenanceToolPath(), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n");
-        QFile::setPermissions(MaintenanceToolPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                         | QFileDevice::ExeOther | QFileDevice::ReadOther);
-        QFile::setPermissions(book.folder(), sharedFolder ? QFileDevice::Permissions(0x7777) : QFileDevice::Permissions(0x7700));
+        QFile::setPermissions(MaintenanceToolPath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ExeOther | QFileDevice::ReadOther);
+        QFile::setPermissions(book.folder(),
+                              sharedFolder ? QFileDevice::Permissions(0x7777) : QFileDevice::Permissions(0x7700));
         StartMaintenanceTool();
         QTest::qWait(1500);
         QVERIFY(!QFile::exists(marker));
         QFile resource(QStringLiteral(":/RCMaintainFile"));
         QVERIFY(resource.open(QIODevice::ReadOnly));
         const QByteArray own = QCryptographicHash::hash(resource.readAll(), QCryptographicHash::Sha256);
-        const QString started = sharedFolder ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/VST_Maintain.exe"
-                                             : MaintenanceToolPath();
+        const QString started = sharedFolder
+            ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/VST_Maintain.exe"
+            : MaintenanceToolPath();
         QCOMPARE(digest(started), own);
         QFile::setPermissions(book.folder(), QFileDevice::Permissions(0x7700));
     }

@@ -14,10 +14,14 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("format");
-        QTest::newRow("en_US") << "en_US" << "MM/dd/yyyy";
-        QTest::newRow("de_DE") << "de_DE" << "dd.MM.yyyy";
-        QTest::newRow("en_GB") << "en_GB" << "dd/MM/yyyy";
-        QTest::newRow("C, month names") << "C" << "yyyy-MM-dd";
+        QTest::newRow("en_US") << "en_US"
+                               << "MM/dd/yyyy";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "dd.MM.yyyy";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "dd/MM/yyyy";
+        QTest::newRow("C, month names") << "C"
+                                        << "yyyy-MM-dd";
     }
     void formatIsTheLocalesWidenedToDigits()
     {

@@ -1,5 +1,4 @@
 #include "AskToChangeApp.h"
-#include "ProgramFixture.h"
 #include "DateTime.h"
 #include "Events.h"
 #include "FrmLogin.h"
@@ -7,6 +6,7 @@
 #include "Helpers.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
+#include "ProgramFixture.h"
 #include "SettingsFile.h"
 #include "Startup.h"
 #include "TerminationSignals.h"
@@ -18,11 +18,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -220,7 +220,8 @@ private slots:
         program.show();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect frame = frmMain->frameGeometry();
-        const QString where = QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        const QString where =
+            QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
         // The whole window, unless it cannot be made that small.
         QVERIFY2(area.contains(frame.topLeft()), qPrintable(where));
         QVERIFY2(frame.height() <= area.height(), qPrintable(where));
@@ -261,8 +262,9 @@ private slots:
         QApplication::setActiveWindow(frmMain);
         auto *debtors = Child<QTableView>(frmMain, "mainGrid");
         const int before = debtors->model()->rowCount();
-        program.opened.exec(QStringLiteral("insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, "
-                                           "IS_DEBTOR) values ('Joe', 40, 40, 1, 1)"));
+        program.opened.exec(
+            QStringLiteral("insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, "
+                           "IS_DEBTOR) values ('Joe', 40, 40, 1, 1)"));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(debtors->model()->rowCount(), before);
         QTest::keyClick(frmMain, Qt::Key_F5);

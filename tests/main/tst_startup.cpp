@@ -1,11 +1,11 @@
 #include "BookCopies.h"
-#include "TestFiles.h"
 #include "Db.h"
 #include "Globals.h"
 #include "ModalDriver.h"
 #include "RunWithDemoDB.h"
 #include "SingleInstance.h"
 #include "Startup.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 #include "UserStore.h"
 

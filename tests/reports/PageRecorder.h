@@ -122,7 +122,7 @@ private:
         }
         bool begin(QPaintDevice *) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
+        void updateState(const QPaintEngineState &) override { }
         Type type() const override { return QPaintEngine::User; }
         void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override
         {
@@ -140,9 +140,9 @@ private:
             const double mm = item.font().pixelSize() * state->transform().m22() / PixelsPerMm;
             m_device->texts << RecordedText{item.text(), at, item.font().bold(), mm * 72 / 25.4};
         }
-        void drawRects(const QRectF *, int) override {}
-        void drawPath(const QPainterPath &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override { }
+        void drawPath(const QPainterPath &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
 
     private:
         void scaleLast()

@@ -4,8 +4,8 @@
 #include "IncExpReport.h"
 #include "ModalDriver.h"
 #include "PageRecorder.h"
-#include "ReportQueries.h"
 #include "ReportPreview.h"
+#include "ReportQueries.h"
 #include "Selectors.h"
 #include "TransSmryReport.h"
 
@@ -13,9 +13,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -58,7 +58,8 @@ struct Book : OpenBook
 
         const TDateTime today = Today();
         LoggedUserName = QStringLiteral("alice");
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, office, 0, vat, 100, today, QStringLiteral("INV-1"), true));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, office, 0, vat, 100, today, QStringLiteral("INV-1"), true));
         LoggedUserName = QStringLiteral("bob");
         QVERIFY(Accounting->PostExpense(CashBookAccID, rent, office, 1, 0, 30, today, QStringLiteral("INV-2"), false));
         LoggedUserName = QStringLiteral("alice");
@@ -83,7 +84,8 @@ struct Book : OpenBook
 
     int categoryId(const QString &text)
     {
-        return scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"), {{"Text", text}})
+        return scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text"),
+                      {{"Text", text}})
             .toInt();
     }
 };
@@ -229,14 +231,16 @@ void TestReportDialogs::accountsReportListsTickedTypes()
     QVERIFY(o.preview);
     QVERIFY(!o.dialogOpen);
     // "Page Width" from the first preview of the run on, not a thumbnail.
-    QVERIFY2(o.pageWidth >= o.roomWidth * 8 / 10, qPrintable(QStringLiteral("%1 of %2").arg(o.pageWidth).arg(o.roomWidth)));
+    QVERIFY2(o.pageWidth >= o.roomWidth * 8 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(o.pageWidth).arg(o.roomWidth)));
     QCOMPARE(o.title, QStringLiteral("Accounts Summary"));
     QCOMPARE(o.firstPage.first(), QStringLiteral("Accounts Summary"));
 
     const QStringList got = sorted(o.column(QStringLiteral("AccDataDS"), QStringLiteral("ACC_ID")));
     if (expected == u"all") {
-        QCOMPARE(got, ids({1, 2, 3, 4, book.sales, book.rent, book.bank, book.vat, book.oldSales, book.safe, book.odd,
-                           book.fees, book.wages}));
+        QCOMPARE(got,
+                 ids({1, 2, 3, 4, book.sales, book.rent, book.bank, book.vat, book.oldSales, book.safe, book.odd,
+                      book.fees, book.wages}));
         QVERIFY(o.firstPage.contains(QStringLiteral("Unknown")));
     } else if (expected == u"cash") {
         QCOMPARE(got, ids({1, 2, book.safe}));
@@ -334,7 +338,7 @@ void TestReportDialogs::transSmryPrintsTodayAtOnce()
     QStringList moves;
     for (qsizetype i = 0; i < o.rows[ds].rows.size(); ++i)
         moves << o.column(ds, QStringLiteral("FROMACCOUNT"))[i] + u'>' + o.column(ds, QStringLiteral("TOACCOUNT"))[i]
-                     + u'=' + o.column(ds, QStringLiteral("AMOUNT"))[i];
+                + u'=' + o.column(ds, QStringLiteral("AMOUNT"))[i];
     QCOMPARE(sorted(moves), (QStringList{"Cash Book>Bank=50", "Cash Book>Rent=30", "Sales>Cash Book=100"}));
     const QString period = QStringLiteral("For %1 to %1").arg(isoDate(0));
     QVERIFY2(o.firstPage.contains(period), qPrintable(o.firstPage.join(u'|')));
@@ -351,7 +355,8 @@ void TestReportDialogs::transSmryFilters_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("accounts");
     QTest::addColumn<QStringList>("invoices");
-    QTest::newRow("yesterday and today") << -1 << 0 << QString() << "" << QStringList{"INV-1", "INV-2", "INV-3", "INV-4"};
+    QTest::newRow("yesterday and today") << -1 << 0 << QString() << ""
+                                         << QStringList{"INV-1", "INV-2", "INV-3", "INV-4"};
     QTest::newRow("yesterday only") << -1 << -1 << QString() << "" << QStringList{"INV-4"};
     QTest::newRow("from after to") << 0 << -1 << QString() << "" << QStringList{};
     QTest::newRow("one user") << -1 << 0 << QStringLiteral("bob") << "" << QStringList{"INV-2"};
@@ -421,7 +426,8 @@ void TestReportDialogs::transSmryDatabaseErrorClosesWithoutPreview()
     QCOMPARE(book.messages.messages.size(), 1);
     QCOMPARE(book.messages.messages[0].kind, MessageKind::Error);
     QVERIFY(book.messages.messages[0].text.startsWith(ReportErrorText(QString())));
-    QVERIFY2(book.messages.messages[0].text.contains(QStringLiteral("VAT_DATA")), qPrintable(book.messages.texts().join(u'|')));
+    QVERIFY2(book.messages.messages[0].text.contains(QStringLiteral("VAT_DATA")),
+             qPrintable(book.messages.texts().join(u'|')));
 }
 
 void TestReportDialogs::incExpShowStep()
@@ -456,17 +462,21 @@ void TestReportDialogs::incExpByAccount_data()
     QTest::addColumn<QStringList>("summary"); // incomings, expenses, profit
     const QStringList allIncome{"Fees=", "Old Sales=", "Sales=127"};
     const QStringList allExpenses{"Rent=30", "Wages="};
-    QTest::newRow("every row: hidden income account too") << "all" << "all" << QString() << allIncome << allExpenses
-                                                         << QStringList{"127.00", "30.00", "97.00"};
+    QTest::newRow("every row: hidden income account too")
+        << "all"
+        << "all" << QString() << allIncome << allExpenses << QStringList{"127.00", "30.00", "97.00"};
     QTest::newRow("no income account: empty, negative profit")
-        << "none" << "all" << QString() << QStringList{} << allExpenses << QStringList{"0.00", "30.00", "-30.00"};
+        << "none"
+        << "all" << QString() << QStringList{} << allExpenses << QStringList{"0.00", "30.00", "-30.00"};
     QTest::newRow("no expense account: every expense account")
-        << "all" << "none" << QString() << allIncome << allExpenses << QStringList{"127.00", "30.00", "97.00"};
-    QTest::newRow("some accounts") << "sales" << "wages" << QString() << QStringList{"Sales=127"}
-                                   << QStringList{"Wages="} << QStringList{"127.00", "0.00", "127.00"};
-    QTest::newRow("one user") << "all" << "all" << QStringLiteral("bob")
-                              << QStringList{"Fees=", "Old Sales=", "Sales="} << allExpenses
-                              << QStringList{"0.00", "30.00", "-30.00"};
+        << "all"
+        << "none" << QString() << allIncome << allExpenses << QStringList{"127.00", "30.00", "97.00"};
+    QTest::newRow("some accounts") << "sales"
+                                   << "wages" << QString() << QStringList{"Sales=127"} << QStringList{"Wages="}
+                                   << QStringList{"127.00", "0.00", "127.00"};
+    QTest::newRow("one user") << "all"
+                              << "all" << QStringLiteral("bob") << QStringList{"Fees=", "Old Sales=", "Sales="}
+                              << allExpenses << QStringList{"0.00", "30.00", "-30.00"};
 }
 
 void TestReportDialogs::incExpByAccount()
@@ -503,8 +513,9 @@ void TestReportDialogs::incExpByAccount()
     const QStringList &page = o.lastPage;
     const qsizetype at = page.indexOf(QStringLiteral("Total Incomings"));
     QVERIFY2(at >= 0, qPrintable(page.join(u'|')));
-    QCOMPARE(page.mid(at, 8), (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit",
-                                           summary[2], "Loans, Net Money In", "0.00"}));
+    QCOMPARE(page.mid(at, 8),
+             (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit", summary[2],
+                          "Loans, Net Money In", "0.00"}));
     QVERIFY(o.firstPage.contains(QStringLiteral("For %1 to %2").arg(isoDate(-1), isoDate(1))));
 }
 
@@ -552,12 +563,15 @@ void TestReportDialogs::incExpGroupWithoutCategoryComesFromAccountsWithoutPostin
         return sorted(out);
     };
     const TDateTime when = DateTimeFromQDate(day);
-    QVERIFY(Accounting->PostIncome(CashBookAccID, book.sales, book.office, 0, 0, 10, when, QStringLiteral("D-1"), false));
+    QVERIFY(
+        Accounting->PostIncome(CashBookAccID, book.sales, book.office, 0, 0, 10, when, QStringLiteral("D-1"), false));
     // Old Sales and Fees have no posting that day.
     QCOMPARE(categoryTotals(), (QStringList{"=", "Office=10"}));
 
-    QVERIFY(Accounting->PostIncome(CashBookAccID, book.oldSales, book.untyped, 0, 0, 1, when, QStringLiteral("D-3"), false));
-    QVERIFY(Accounting->PostIncome(CashBookAccID, book.fees, book.untyped, 0, 0, 2, when, QStringLiteral("D-4"), false));
+    QVERIFY(Accounting->PostIncome(CashBookAccID, book.oldSales, book.untyped, 0, 0, 1, when, QStringLiteral("D-3"),
+                                   false));
+    QVERIFY(
+        Accounting->PostIncome(CashBookAccID, book.fees, book.untyped, 0, 0, 2, when, QStringLiteral("D-4"), false));
     QCOMPARE(categoryTotals(), (QStringList{"Loose=3", "Office=10"}));
 }
 
@@ -571,8 +585,7 @@ void TestReportDialogs::incExpLeavesLoansOutOfTheProfit_data()
     // alice sold 100, lent Dan 40 and got 15 back; bob paid 8 rent,
     // borrowed 60 from Cleo and paid 25 back.
     QTest::newRow("by account") << false << QString() << QStringList{"Fees=", "Old Sales=", "Sales=100"}
-                                << QStringList{"Rent=8", "Wages="}
-                                << QStringList{"100.00", "8.00", "92.00", "10.00"};
+                                << QStringList{"Rent=8", "Wages="} << QStringList{"100.00", "8.00", "92.00", "10.00"};
     QTest::newRow("by account, alice") << false << QStringLiteral("alice")
                                        << QStringList{"Fees=", "Old Sales=", "Sales=100"}
                                        << QStringList{"Rent=", "Wages="}
@@ -583,8 +596,7 @@ void TestReportDialogs::incExpLeavesLoansOutOfTheProfit_data()
     QTest::newRow("by category") << true << QString() << QStringList{"=", "Office=100"} << QStringList{"=", "Office=8"}
                                  << QStringList{"100.00", "8.00", "92.00", "10.00"};
     QTest::newRow("by category, bob") << true << QStringLiteral("bob") << QStringList{"="}
-                                      << QStringList{"=", "Office=8"}
-                                      << QStringList{"0.00", "8.00", "-8.00", "35.00"};
+                                      << QStringList{"=", "Office=8"} << QStringList{"0.00", "8.00", "-8.00", "35.00"};
 }
 
 // Money lent, borrowed and paid back is neither an incoming nor an expense:
@@ -603,8 +615,8 @@ void TestReportDialogs::incExpLeavesLoansOutOfTheProfit()
     const TDateTime when = DateTimeFromQDate(day);
     if (book.count(QStringLiteral("DEBTORS_AND_CREDITORS")) == 0) {
         const auto debCre = [&](const QString &name) {
-            return book.scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N"),
-                               {{"N", name}})
+            return book
+                .scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N"), {{"N", name}})
                 .toInt();
         };
         LoggedUserName = QStringLiteral("alice");
@@ -615,7 +627,8 @@ void TestReportDialogs::incExpLeavesLoansOutOfTheProfit()
         QVERIFY(Accounting->Cre_Deb_Transaction(debCre(QStringLiteral("Dan")), CashBookAccID, when, 15,
                                                 QStringLiteral("L-2")));
         LoggedUserName = QStringLiteral("bob");
-        QVERIFY(Accounting->PostExpense(book.bank, book.rent, book.office, 1, 0, 8, when, QStringLiteral("L-3"), false));
+        QVERIFY(
+            Accounting->PostExpense(book.bank, book.rent, book.office, 1, 0, 8, when, QStringLiteral("L-3"), false));
         QVERIFY(Accounting->Add_Debtor_or_Creditor(QStringLiteral("Cleo"), when, when + 30, when + 20, 60, book.office,
                                                    book.bank, false));
         QVERIFY(Accounting->Cre_Deb_Transaction(debCre(QStringLiteral("Cleo")), book.bank, when, 25,
@@ -631,8 +644,9 @@ void TestReportDialogs::incExpLeavesLoansOutOfTheProfit()
     dialog.coEmployee->setCurrentIndex(0);
     if (!user.isEmpty())
         dialog.coEmployee->setCurrentText(user);
-    const QStringList sets = byCategory ? QStringList{QStringLiteral("DSCatIncomings"), QStringLiteral("DSCatExpenses")}
-                                        : QStringList{QStringLiteral("DSAccIncomings"), QStringLiteral("DSAccExpenses")};
+    const QStringList sets = byCategory
+        ? QStringList{QStringLiteral("DSCatIncomings"), QStringLiteral("DSCatExpenses")}
+        : QStringList{QStringLiteral("DSAccIncomings"), QStringLiteral("DSAccExpenses")};
     const QString name = byCategory ? QStringLiteral("CategoryName") : QStringLiteral("AccName");
     const QString total = byCategory ? QStringLiteral("CatTotal") : QStringLiteral("AccTotalValue");
     const Outcome o = pressShowReport(dialog, sets);
@@ -641,8 +655,9 @@ void TestReportDialogs::incExpLeavesLoansOutOfTheProfit()
     QCOMPARE(totals(o, sets[1], name, total), expenseRows);
     const qsizetype at = o.lastPage.indexOf(QStringLiteral("Total Incomings"));
     QVERIFY2(at >= 0, qPrintable(o.lastPage.join(u'|')));
-    QCOMPARE(o.lastPage.mid(at, 8), (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit",
-                                                 summary[2], "Loans, Net Money In", summary[3]}));
+    QCOMPARE(o.lastPage.mid(at, 8),
+             (QStringList{"Total Incomings", summary[0], "Total Expenses", summary[1], "Profit", summary[2],
+                          "Loans, Net Money In", summary[3]}));
 }
 
 QUORBEL_TEST_MAIN(TestReportDialogs)

@@ -21,7 +21,10 @@ namespace {
 class NumberSource : public TReportRowSource
 {
 public:
-    explicit NumberSource(int rows) : m_rows(rows) {}
+    explicit NumberSource(int rows)
+        : m_rows(rows)
+    {
+    }
     QStringList columns() const override { return {QStringLiteral("N")}; }
     bool next(RowSet &rows) override
     {
@@ -98,9 +101,10 @@ QImage pdfPageImage(const QString &file, int page, int dpi)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("page"));
-    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                            QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                            QStringLiteral("-png"), QStringLiteral("-singlefile"), file, out});
+    runPoppler(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                file, out});
     return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -320,14 +324,22 @@ void TestReportEngine::formatsNumbers_data()
     QTest::addColumn<QString>("text");
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale de(QLocale::German, QLocale::Germany);
-    QTest::newRow("money") << us << 1234567.891 << "%2.2m" << "$1,234,567.89";
-    QTest::newRow("negative money, system format") << us << -1234.5 << "%2.2m" << "($1,234.50)";
-    QTest::newRow("money, German") << de << -1234.5 << "%2.2m" << "-1.234,50\u00a0€";
-    QTest::newRow("number") << us << 1234567.891 << "%2.2n" << "1,234,567.89";
-    QTest::newRow("number, German") << de << 1234.5 << "%2.2n" << "1.234,50";
-    QTest::newRow("number, C locale keeps separators") << QLocale::c() << 1234.5 << "%2.2n" << "1,234.50";
-    QTest::newRow("rounds to zero without a sign") << us << -0.001 << "%2.2n" << "0.00";
-    QTest::newRow("plain fixed") << us << 1234.5 << "%2.2f" << "1234.50";
+    QTest::newRow("money") << us << 1234567.891 << "%2.2m"
+                           << "$1,234,567.89";
+    QTest::newRow("negative money, system format") << us << -1234.5 << "%2.2m"
+                                                   << "($1,234.50)";
+    QTest::newRow("money, German") << de << -1234.5 << "%2.2m"
+                                   << "-1.234,50\u00a0€";
+    QTest::newRow("number") << us << 1234567.891 << "%2.2n"
+                            << "1,234,567.89";
+    QTest::newRow("number, German") << de << 1234.5 << "%2.2n"
+                                    << "1.234,50";
+    QTest::newRow("number, C locale keeps separators") << QLocale::c() << 1234.5 << "%2.2n"
+                                                       << "1,234.50";
+    QTest::newRow("rounds to zero without a sign") << us << -0.001 << "%2.2n"
+                                                   << "0.00";
+    QTest::newRow("plain fixed") << us << 1234.5 << "%2.2f"
+                                 << "1234.50";
 }
 
 void TestReportEngine::formatsNumbers()
@@ -369,8 +381,8 @@ void TestReportEngine::evaluatesExpressions()
     PageRecorder rec;
     rec.record(report, 0);
     // A null amount prints nothing; nulls count as zero in the sums.
-    QCOMPARE(rec.strings(), (QStringList{"For 2024-01-31 to 2024-02-29", "<Bank>", "15%", "1,000.50", "<>", "%",
-                                         "-999.50"}));
+    QCOMPARE(rec.strings(),
+             (QStringList{"For 2024-01-31 to 2024-02-29", "<Bank>", "15%", "1,000.50", "<>", "%", "-999.50"}));
 }
 
 void TestReportEngine::refusesUnreadableLayout()
@@ -400,7 +412,8 @@ void TestReportEngine::databaseErrorShowsMessageAndNoPreview()
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages[0].kind, MessageKind::Error);
     QVERIFY(messages.messages[0].text.startsWith(ReportErrorText(QString())));
-    QVERIFY2(messages.messages[0].text.contains(QStringLiteral("NO_SUCH_COLUMN")), qPrintable(messages.messages[0].text));
+    QVERIFY2(messages.messages[0].text.contains(QStringLiteral("NO_SUCH_COLUMN")),
+             qPrintable(messages.messages[0].text));
 }
 
 void TestReportEngine::previewNavigatesPages()

@@ -30,18 +30,21 @@ struct MonthsBook : OpenBook
             double amount;
         };
         const Entry entries[] = {
-            {{2025, 1, 31}, true, sales, 1, 10},        {{2025, 2, 1}, true, sales, office, 20},
-            {{2025, 2, 14}, false, rent, office, 7.5},  {{2025, 2, 28}, true, fees, 1, 3.25},
-            {{2025, 3, 1}, true, sales, 1, 40},         {{2025, 3, 17}, false, rent, 1, 12},
-            {{2025, 4, 30}, true, fees, office, 0.75},  {{2025, 5, 2}, true, sales, office, 100},
+            {{2025, 1, 31}, true, sales, 1, 10},       {{2025, 2, 1}, true, sales, office, 20},
+            {{2025, 2, 14}, false, rent, office, 7.5}, {{2025, 2, 28}, true, fees, 1, 3.25},
+            {{2025, 3, 1}, true, sales, 1, 40},        {{2025, 3, 17}, false, rent, 1, 12},
+            {{2025, 4, 30}, true, fees, office, 0.75}, {{2025, 5, 2}, true, sales, office, 100},
         };
         for (const Entry &e : entries) {
             const TDateTime when = DateTimeFromQDate(e.day);
-            QVERIFY(e.income ? Accounting->PostIncome(CashBookAccID, e.account, e.category, 0, 0, e.amount, when, {}, false)
-                             : Accounting->PostExpense(CashBookAccID, e.account, e.category, 1, 0, e.amount, when, {}, false));
+            QVERIFY(
+                e.income
+                    ? Accounting->PostIncome(CashBookAccID, e.account, e.category, 0, 0, e.amount, when, {}, false)
+                    : Accounting->PostExpense(CashBookAccID, e.account, e.category, 1, 0, e.amount, when, {}, false));
         }
         // An entry whose category was taken away.
-        exec(QStringLiteral("update JOURNAL set CATEGORY_ID = null where JOURNAL_ID = (select max(JOURNAL_ID) from JOURNAL)"));
+        exec(QStringLiteral(
+            "update JOURNAL set CATEGORY_ID = null where JOURNAL_ID = (select max(JOURNAL_ID) from JOURNAL)"));
     }
 
     QStringList report(int accountType, const QDate &from, const QDate &to, const QString &user)
@@ -73,10 +76,10 @@ private slots:
                                          << QStringList{"=", "Uncategorized=3.25", "Office=20"};
         QTest::newRow("days before and after whole months")
             << QDate(2025, 1, 31) << QDate(2025, 5, 2) << QStringList{"=100", "Uncategorized=53.25", "Office=20.75"};
-        QTest::newRow("whole months only") << QDate(2025, 2, 1) << QDate(2025, 4, 30)
-                                           << QStringList{"=", "Uncategorized=43.25", "Office=20.75"};
-        QTest::newRow("a month and a day") << QDate(2025, 3, 1) << QDate(2025, 4, 1)
-                                           << QStringList{"=", "Uncategorized=40"};
+        QTest::newRow("whole months only")
+            << QDate(2025, 2, 1) << QDate(2025, 4, 30) << QStringList{"=", "Uncategorized=43.25", "Office=20.75"};
+        QTest::newRow("a month and a day")
+            << QDate(2025, 3, 1) << QDate(2025, 4, 1) << QStringList{"=", "Uncategorized=40"};
         QTest::newRow("from after to") << QDate(2025, 5, 1) << QDate(2025, 1, 1) << QStringList{"="};
     }
 
@@ -92,8 +95,9 @@ private slots:
             QCOMPARE(b.report(type, from, to, {}), b.report(type, from, to, user));
 
         // A change to a month already counted is counted again.
-        const QVariant entry = b.scalar(QStringLiteral("select first 1 JOURNAL_ID from JOURNAL where JOURNAL_DATE = "
-                                                       "'2025-03-17'"));
+        const QVariant entry = b.scalar(
+            QStringLiteral("select first 1 JOURNAL_ID from JOURNAL where JOURNAL_DATE = "
+                           "'2025-03-17'"));
         b.exec(QStringLiteral("update POSTINGS set AMOUNT = AMOUNT * 2 where JOURNAL_ID = :Id"), {{"Id", entry}});
         for (int type : {0, 1})
             QCOMPARE(b.report(type, from, to, {}), b.report(type, from, to, user));
@@ -106,12 +110,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("accounts");
         QTest::addColumn<QStringList>("lines");
-        const QStringList all{"101 Cash Book>Petty Cash 10 ", "102 Cash Book>Petty Cash 10 ",
-                              "102 Debtors>Petty Cash 10 ",   "103 Creditors> 0 ",
+        const QStringList all{"101 Cash Book>Petty Cash 10 ",  "102 Cash Book>Petty Cash 10 ",
+                              "102 Debtors>Petty Cash 10 ",    "103 Creditors> 0 ",
                               "104 Cash Book>Petty Cash 2 15", "104 Cash Book>Petty Cash 2 5"};
         QTest::newRow("every account") << QStringList{"1", "2", "3", "4"} << all;
-        QTest::newRow("an account on the to side") << QStringList{"2"}
-                                                   << QStringList{all[0], all[1], all[2], all[4], all[5]};
+        QTest::newRow("an account on the to side")
+            << QStringList{"2"} << QStringList{all[0], all[1], all[2], all[4], all[5]};
     }
 
     void transactionsReportLines()
@@ -142,8 +146,12 @@ private slots:
                 b.exec(QStringLiteral("insert into POSTINGS (ACC_ID, JOURNAL_ID, AMOUNT) values (:Acc, :Id, :Amount)"),
                        {{"Acc", acc}, {"Id", e.id}, {"Amount", amount}});
         }
-        TTransSmryFilter filter{QDate(2025, 3, 1), QDate(2025, 3, 2), accounts,
-                                AllCategoryIds(AppData->SQLConnection), AllCategoryTypeIds(AppData->SQLConnection), {}};
+        TTransSmryFilter filter{QDate(2025, 3, 1),
+                                QDate(2025, 3, 2),
+                                accounts,
+                                AllCategoryIds(AppData->SQLConnection),
+                                AllCategoryTypeIds(AppData->SQLConnection),
+                                {}};
         auto source = TransSmryRows(AppData->SQLConnection, filter);
         QStringList got;
         RowSet window;

@@ -25,8 +25,8 @@ Run runTool(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(QUORBEL_REPORT_TOOL), args);
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 } // namespace
@@ -59,8 +59,8 @@ void TestReportTool::initTestCase()
     const int sales = m_book->accountId(QStringLiteral("Sales"));
     LoggedUserName = QStringLiteral("alice");
     for (int i = 1; i <= 60; ++i)
-        QVERIFY(m_book->engine->PostIncome(CashBookAccID, sales, 1, 0, 0, 10.0 * i, Today(), QStringLiteral("INV-%1").arg(i),
-                                           false));
+        QVERIFY(m_book->engine->PostIncome(CashBookAccID, sales, 1, 0, 0, 10.0 * i, Today(),
+                                           QStringLiteral("INV-%1").arg(i), false));
     // The tool opens the book in a process of its own.
     m_book->close();
 }
@@ -69,7 +69,8 @@ void TestReportTool::writesPdf_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("pages");
-    QTest::newRow("transactions of a day") << QStringList{"--report", "transactions", "--from", m_today, "--to", m_today} << 3;
+    QTest::newRow("transactions of a day")
+        << QStringList{"--report", "transactions", "--from", m_today, "--to", m_today} << 3;
     QTest::newRow("transactions of another user") << QStringList{"--report", "transactions", "--user", "bob"} << 1;
     QTest::newRow("accounts") << QStringList{"--report", "accounts"} << 1;
     QTest::newRow("cash accounts") << QStringList{"--report", "accounts", "--account-types", "3"} << 1;
@@ -108,8 +109,8 @@ void TestReportTool::refusesBadOptions_data()
                                        << "--format is needed for bad.txt";
     QTest::newRow("unknown format") << QStringList{"--report", "accounts", "--format", "doc"}
                                     << "--format must be pdf, xlsx or csv";
-    QTest::newRow("format of the ledger") << QStringList{"--report", "ledger", "--format", "csv"}
-                                          << "plain-text journal";
+    QTest::newRow("format of the ledger")
+        << QStringList{"--report", "ledger", "--format", "csv"} << "plain-text journal";
     QTest::newRow("ledger backwards") << QStringList{"--report", "ledger", "--from", "2024-02-01", "--to", "2024-01-01"}
                                       << "--from must not be after --to";
 }
@@ -134,13 +135,13 @@ void TestReportTool::writesSpreadsheetsCsvAndTheLedger_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QString>("said");
-    QTest::newRow("xlsx by the extension") << QStringList{"--report", "accounts"} << "accounts.xlsx"
-                                           << QByteArray("PK") << "rows";
+    QTest::newRow("xlsx by the extension")
+        << QStringList{"--report", "accounts"} << "accounts.xlsx" << QByteArray("PK") << "rows";
     QTest::newRow("csv by the extension") << QStringList{"--report", "incexp-accounts"} << "incexp.CSV"
                                           << QByteArray("\xEF\xBB\xBF\"Incomings and Expenses\"") << "rows";
-    QTest::newRow("format over the extension") << QStringList{"--report", "transactions", "--format", "csv"}
-                                               << "transactions.txt"
-                                               << QByteArray("\xEF\xBB\xBF\"Transactions Summary Report\"") << "rows";
+    QTest::newRow("format over the extension")
+        << QStringList{"--report", "transactions", "--format", "csv"} << "transactions.txt"
+        << QByteArray("\xEF\xBB\xBF\"Transactions Summary Report\"") << "rows";
     QTest::newRow("ledger") << QStringList{"--report", "ledger"} << "books.journal" << QByteArray("; Quorbel journal")
                             << "journal from " + m_today + " to " + m_today;
 }
@@ -160,12 +161,14 @@ void TestReportTool::writesSpreadsheetsCsvAndTheLedger()
     QVERIFY(written.readAll().startsWith(start));
     if (file.endsWith(QStringLiteral(".journal"))) {
         QProcess hledger;
-        hledger.start(QStringLiteral("hledger"), {QStringLiteral("-f"), path, QStringLiteral("balance"),
-                                                  QStringLiteral("--flat"), QStringLiteral("Assets:Cash:Cash Book")});
+        hledger.start(QStringLiteral("hledger"),
+                      {QStringLiteral("-f"), path, QStringLiteral("balance"), QStringLiteral("--flat"),
+                       QStringLiteral("Assets:Cash:Cash Book")});
         QVERIFY(hledger.waitForFinished(60000));
         QVERIFY2(hledger.exitCode() == 0, hledger.readAllStandardError().constData());
         // Sixty sales of 10 to 600 into the cash book.
-        QVERIFY2(hledger.readAllStandardOutput().contains("18300.00  Assets:Cash:Cash Book"), "the cash book's balance");
+        QVERIFY2(hledger.readAllStandardOutput().contains("18300.00  Assets:Cash:Cash Book"),
+                 "the cash book's balance");
     }
 }
 
@@ -175,8 +178,8 @@ void TestReportTool::neverWritesOverTheBook()
     const QString bookFile = m_book->book.path(QStringLiteral("Database.FDB"));
     const qint64 size = QFileInfo(bookFile).size();
     for (const QString &kind : {QStringLiteral("ledger"), QStringLiteral("accounts")}) {
-        const Run run = runTool({"--report", kind, "--format", "csv", "--output", bookFile, "--program-folder",
-                                 m_book->book.folder()});
+        const Run run = runTool(
+            {"--report", kind, "--format", "csv", "--output", bookFile, "--program-folder", m_book->book.folder()});
         QCOMPARE(run.exitCode, kind == u"ledger" ? 2 : 1);
     }
     const Run run = runTool({"--report", "ledger", "--output", bookFile, "--program-folder", m_book->book.folder()});

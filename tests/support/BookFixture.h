@@ -17,8 +17,8 @@ public:
     int dataChanged = 0;
     int statusText = 0;
 
-    void flush(); // delivers what is still posted
-    void reset(); // flushes, then forgets the counts
+    void flush();          // delivers what is still posted
+    void reset();          // flushes, then forgets the counts
     int takeDataChanged(); // flushes; the data-changed count, which starts again at 0
 
 protected:

@@ -60,7 +60,11 @@ void bindTolerance(Query &q)
 class Checker
 {
 public:
-    Checker(DbConnection &db, const Options &options) : m_options(options), m_q(db) {}
+    Checker(DbConnection &db, const Options &options)
+        : m_options(options)
+        , m_q(db)
+    {
+    }
 
     QStringList run()
     {
@@ -72,7 +76,8 @@ public:
             dayTotals();
         else
             m_problems << QStringLiteral("the book keeps no day totals");
-        if (tableExists(m_q, QStringLiteral("ACC_CATEGORY_MONTHS")) && tableExists(m_q, QStringLiteral("CATEGORY_MONTHS_VALID")))
+        if (tableExists(m_q, QStringLiteral("ACC_CATEGORY_MONTHS"))
+            && tableExists(m_q, QStringLiteral("CATEGORY_MONTHS_VALID")))
             monthTotals();
         else
             m_problems << QStringLiteral("the book keeps no category month totals");
@@ -98,8 +103,9 @@ private:
         m_q.open();
         QStringList lines;
         for (m_q.first(); !m_q.eof(); m_q.next())
-            lines << QStringLiteral("entry %1: %2 postings from %3 to %4 summing to %5, not two of one size and "
-                                    "opposite sign")
+            lines << QStringLiteral(
+                         "entry %1: %2 postings from %3 to %4 summing to %5, not two of one size and "
+                         "opposite sign")
                          .arg(m_q.value(QStringLiteral("JOURNAL_ID")).toInt())
                          .arg(m_q.value(QStringLiteral("N")).toInt())
                          .arg(money(m_q.value(QStringLiteral("LOW")).toDouble()),
@@ -107,8 +113,9 @@ private:
                               QString::number(m_q.value(QStringLiteral("TOTAL")).toDouble(), 'g', 3));
         report(m_problems, lines);
 
-        m_q.setSql(QStringLiteral("select J.JOURNAL_ID from JOURNAL J where not exists "
-                                  "(select 1 from POSTINGS P where P.JOURNAL_ID = J.JOURNAL_ID) order by J.JOURNAL_ID"));
+        m_q.setSql(
+            QStringLiteral("select J.JOURNAL_ID from JOURNAL J where not exists "
+                           "(select 1 from POSTINGS P where P.JOURNAL_ID = J.JOURNAL_ID) order by J.JOURNAL_ID"));
         m_q.open();
         lines.clear();
         for (m_q.first(); !m_q.eof(); m_q.next())
@@ -140,11 +147,11 @@ private:
             const int id = m_q.value(QStringLiteral("ACC_ID")).toInt();
             const double balance = m_q.value(QStringLiteral("ACC_BALANCE")).toDouble();
             const double posted = m_q.value(QStringLiteral("POSTED")).toDouble();
-            const double taxed = m_q.value(QStringLiteral("TAXED")).toDouble() * m_q.value(QStringLiteral("RATE")).toDouble()
-                                 / 100;
-            const double moved = id == m_mandatory.Debtors     ? -posted
-                                 : id == m_mandatory.Creditors ? posted
-                                                               : m_q.value(QStringLiteral("MOVED")).toDouble() + taxed;
+            const double taxed = m_q.value(QStringLiteral("TAXED")).toDouble()
+                * m_q.value(QStringLiteral("RATE")).toDouble() / 100;
+            const double moved = id == m_mandatory.Debtors ? -posted
+                : id == m_mandatory.Creditors              ? posted
+                                                           : m_q.value(QStringLiteral("MOVED")).toDouble() + taxed;
             const double expected = m_options.openings.value(id) + moved;
             m_names.insert(id, m_q.value(QStringLiteral("ACC_NAME")).toString());
             m_balances.insert(id, balance);
@@ -159,8 +166,9 @@ private:
     {
         // What the debtors owe sits on "Debtors" as minus that, what is owed
         // to the creditors on "Creditors" likewise.
-        m_q.setSql(QStringLiteral("select coalesce(sum(BALANCE), 0) as OWED from DEBTORS_AND_CREDITORS "
-                                  "where IS_DEBTOR = :IsDebtor"));
+        m_q.setSql(
+            QStringLiteral("select coalesce(sum(BALANCE), 0) as OWED from DEBTORS_AND_CREDITORS "
+                           "where IS_DEBTOR = :IsDebtor"));
         const struct
         {
             int isDebtor;
@@ -200,8 +208,8 @@ private:
                                     .arg(m_q.value(QStringLiteral("NAME")).toString())
                                     .arg(m_q.value(QStringLiteral("DEB_CRE_ID")).toInt());
             const double balance = m_q.value(QStringLiteral("BALANCE")).toDouble();
-            const double expected =
-                m_q.value(QStringLiteral("AMOUNT")).toDouble() - m_q.value(QStringLiteral("PAID")).toDouble();
+            const double expected = m_q.value(QStringLiteral("AMOUNT")).toDouble()
+                - m_q.value(QStringLiteral("PAID")).toDouble();
             if (!near(balance, expected))
                 lines << QStringLiteral("%1: balance %2, its amount less the payments linked to it says %3 %4")
                              .arg(who, money(balance), money(expected), offBy(balance, expected));
@@ -220,7 +228,8 @@ private:
             "join JOURNAL J on J.JOURNAL_ID = P.JOURNAL_ID group by P.ACC_ID, J.JOURNAL_DATE) X "
             "left join ACC_DAY_TOTALS T on T.ACC_ID = X.ACC_ID and T.TOTAL_DATE = X.JOURNAL_DATE "
             "where T.ACC_ID is null or T.POSTING_COUNT <> X.N "
-            "or abs(T.TOTAL - X.TOTAL) > maxvalue(cast(:Absolute as double precision), cast(:Relative as double precision) * abs(X.TOTAL)) "
+            "or abs(T.TOTAL - X.TOTAL) > maxvalue(cast(:Absolute as double precision), cast(:Relative as double "
+            "precision) * abs(X.TOTAL)) "
             "order by X.ACC_ID, X.JOURNAL_DATE"));
         bindTolerance(m_q);
         m_q.open();
@@ -251,10 +260,11 @@ private:
             "from RDB$DATABASE"));
         m_q.open();
         if (m_q.value(QStringLiteral("STORED")).toInt() - m_q.value(QStringLiteral("POSTED")).toInt() + missing > 0) {
-            m_q.setSql(QStringLiteral(
-                "select T.ACC_ID, T.TOTAL_DATE, T.TOTAL from ACC_DAY_TOTALS T where not exists (select 1 from JOURNAL J "
-                "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID where J.JOURNAL_DATE = T.TOTAL_DATE and "
-                "P.ACC_ID = T.ACC_ID) order by T.ACC_ID, T.TOTAL_DATE"));
+            m_q.setSql(
+                QStringLiteral("select T.ACC_ID, T.TOTAL_DATE, T.TOTAL from ACC_DAY_TOTALS T where not exists (select "
+                               "1 from JOURNAL J "
+                               "join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID where J.JOURNAL_DATE = T.TOTAL_DATE and "
+                               "P.ACC_ID = T.ACC_ID) order by T.ACC_ID, T.TOTAL_DATE"));
             m_q.open();
             for (m_q.first(); !m_q.eof(); m_q.next())
                 lines << QStringLiteral("%1: stored day total %2, but no postings that day")
@@ -283,24 +293,25 @@ private:
             "select P.ACC_ID, V.MONTH_START, coalesce(J.CATEGORY_ID, :NoCategory) as CATEGORY_ID, P.AMOUNT "
             "from CATEGORY_MONTHS_VALID V join JOURNAL J on J.JOURNAL_DATE between V.MONTH_START "
             "and dateadd(-1 day to dateadd(1 month to V.MONTH_START)) join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID");
-        m_q.setSql(QStringLiteral(
-            "select Y.ACC_ID, Y.MONTH_START, Y.CATEGORY_ID, Y.TOTAL, T.TOTAL as STORED from "
-            "(select X.ACC_ID, X.MONTH_START, X.CATEGORY_ID, sum(X.AMOUNT) as TOTAL from (%1) X "
-            "group by X.ACC_ID, X.MONTH_START, X.CATEGORY_ID) Y "
-            "left join ACC_CATEGORY_MONTHS T on T.ACC_ID = Y.ACC_ID and T.MONTH_START = Y.MONTH_START "
-            "and T.CATEGORY_ID = Y.CATEGORY_ID "
-            "where T.ACC_ID is null "
-            "or abs(T.TOTAL - Y.TOTAL) > maxvalue(cast(:Absolute as double precision), cast(:Relative as double precision) * abs(Y.TOTAL)) "
-            "order by Y.ACC_ID, Y.MONTH_START, Y.CATEGORY_ID")
-                       .arg(postingsInValidMonths));
+        m_q.setSql(
+            QStringLiteral("select Y.ACC_ID, Y.MONTH_START, Y.CATEGORY_ID, Y.TOTAL, T.TOTAL as STORED from "
+                           "(select X.ACC_ID, X.MONTH_START, X.CATEGORY_ID, sum(X.AMOUNT) as TOTAL from (%1) X "
+                           "group by X.ACC_ID, X.MONTH_START, X.CATEGORY_ID) Y "
+                           "left join ACC_CATEGORY_MONTHS T on T.ACC_ID = Y.ACC_ID and T.MONTH_START = Y.MONTH_START "
+                           "and T.CATEGORY_ID = Y.CATEGORY_ID "
+                           "where T.ACC_ID is null "
+                           "or abs(T.TOTAL - Y.TOTAL) > maxvalue(cast(:Absolute as double precision), cast(:Relative "
+                           "as double precision) * abs(Y.TOTAL)) "
+                           "order by Y.ACC_ID, Y.MONTH_START, Y.CATEGORY_ID")
+                .arg(postingsInValidMonths));
         m_q.bind(QStringLiteral("NoCategory"), DayTotals::NoCategory);
         bindTolerance(m_q);
         m_q.open();
         QStringList lines;
         int missing = 0;
         for (m_q.first(); !m_q.eof(); m_q.next()) {
-            const QString posted =
-                QStringLiteral("the postings say %1").arg(money(m_q.value(QStringLiteral("TOTAL")).toDouble()));
+            const QString posted = QStringLiteral("the postings say %1")
+                                       .arg(money(m_q.value(QStringLiteral("TOTAL")).toDouble()));
             if (m_q.value(QStringLiteral("STORED")).isNull()) {
                 ++missing;
                 lines << QStringLiteral("%1: no stored month total, %2").arg(monthOf(m_q), posted);
@@ -311,9 +322,9 @@ private:
         }
 
         m_q.setSql(QStringLiteral(
-            "select (select count(*) from ACC_CATEGORY_MONTHS T join CATEGORY_MONTHS_VALID V "
-            "on V.MONTH_START = T.MONTH_START) as STORED, (select count(*) from (select distinct X.ACC_ID, "
-            "X.MONTH_START, X.CATEGORY_ID from (%1) X) Y) as POSTED from RDB$DATABASE")
+                       "select (select count(*) from ACC_CATEGORY_MONTHS T join CATEGORY_MONTHS_VALID V "
+                       "on V.MONTH_START = T.MONTH_START) as STORED, (select count(*) from (select distinct X.ACC_ID, "
+                       "X.MONTH_START, X.CATEGORY_ID from (%1) X) Y) as POSTED from RDB$DATABASE")
                        .arg(postingsInValidMonths));
         m_q.bind(QStringLiteral("NoCategory"), DayTotals::NoCategory);
         m_q.open();

@@ -25,8 +25,8 @@ TestBook::TestBook()
 {
     const QString from = QStringLiteral(QUORBEL_TEMPLATE_DIR "/");
     QDir().mkpath(folder() + QStringLiteral("Demo"));
-    for (const QString &name : {QStringLiteral("Database.FDB"), QStringLiteral("Demo/Database.FDB"),
-                                QStringLiteral("Deployment.ini")}) {
+    for (const QString &name :
+         {QStringLiteral("Database.FDB"), QStringLiteral("Demo/Database.FDB"), QStringLiteral("Deployment.ini")}) {
         if (!QFile::copy(from + name, path(name)))
             qFatal("cannot copy the template file %s", qPrintable(name));
         QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -58,8 +58,7 @@ void SmallFilesystem::fill()
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
     const QByteArray block(4096, '\0');
-    while (filler.write(block) == block.size()) {
-    }
+    while (filler.write(block) == block.size()) { }
 }
 
 MessageRecorder::MessageRecorder()

@@ -73,21 +73,21 @@ private:
     bool m_mounted = false;
 };
 
-#define QUORBEL_NEED_SMALL_FILESYSTEM(fs)                                                    \
-    if (!(fs).mounted())                                                                     \
-        QSKIP("a full filesystem needs a tmpfs mount, which needs root; not run here")
+#define QUORBEL_NEED_SMALL_FILESYSTEM(fs) \
+    if (!(fs).mounted())                  \
+    QSKIP("a full filesystem needs a tmpfs mount, which needs root; not run here")
 
 // The texts of a list's items, in order.
 QStringList ComboTexts(const QComboBox *combo);
 
-#define QUORBEL_TEST_MAIN(TestObject)              \
-    int main(int argc, char *argv[])               \
-    {                                              \
-        InitTestEnvironment();                     \
-        QApplication app(argc, argv);              \
-        UseMessageBoxes();                         \
-        QLocale::setDefault(QLocale::c());         \
-        TestObject tc;                             \
-        QTEST_SET_MAIN_SOURCE_PATH                 \
-        return QTest::qExec(&tc, argc, argv);      \
+#define QUORBEL_TEST_MAIN(TestObject)         \
+    int main(int argc, char *argv[])          \
+    {                                         \
+        InitTestEnvironment();                \
+        QApplication app(argc, argv);         \
+        UseMessageBoxes();                    \
+        QLocale::setDefault(QLocale::c());    \
+        TestObject tc;                        \
+        QTEST_SET_MAIN_SOURCE_PATH            \
+        return QTest::qExec(&tc, argc, argv); \
     }

@@ -31,9 +31,9 @@ struct UsersBook : OpenBook
         q->open();
         QMap<QString, QPair<QString, int>> result;
         for (q->first(); !q->eof(); q->next())
-            result.insert(q->value(QStringLiteral("USERNAME")).toString(),
-                          {q->value(QStringLiteral("USERPASS")).toString(),
-                           q->value(QStringLiteral("USERTYPE")).toInt()});
+            result.insert(
+                q->value(QStringLiteral("USERNAME")).toString(),
+                {q->value(QStringLiteral("USERPASS")).toString(), q->value(QStringLiteral("USERTYPE")).toInt()});
         return result;
     }
 };

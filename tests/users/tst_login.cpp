@@ -156,10 +156,9 @@ private slots:
             login.ebPassword->setText(typed);
             login.btnLogin->click();
             if (!accepted) {
-                stillOpenAfterWrongPassword = dialog->isVisible() && login.lblMessage->isVisible() &&
-                                              login.IncPassTimer->isActive() &&
-                                              login.IncPassTimer->interval() == 2500 &&
-                                              login.ebPassword->selectedText() == typed;
+                stillOpenAfterWrongPassword = dialog->isVisible() && login.lblMessage->isVisible()
+                    && login.IncPassTimer->isActive() && login.IncPassTimer->interval() == 2500
+                    && login.ebPassword->selectedText() == typed;
                 login.IncPassTimerTimer();
                 stillOpenAfterWrongPassword = stillOpenAfterWrongPassword && !login.lblMessage->isVisible();
                 login.btnCancel->click();

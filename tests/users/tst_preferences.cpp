@@ -17,12 +17,12 @@
 
 namespace {
 
-const QStringList kWidgetKeys = {"wigAccBalance", "wigVatAcc",    "wigDebCre",
+const QStringList kWidgetKeys = {"wigAccBalance",   "wigVatAcc",    "wigDebCre",
                                  "wigChequesToDep", "wigLastTrans", "wigTransSmry"};
 
 QList<QCheckBox *> widgetBoxes(TfrmPreferences &dialog)
 {
-    return {dialog.ChWigAccBalance, dialog.ChWigVatAcc,    dialog.ChWigDebCre,
+    return {dialog.ChWigAccBalance,   dialog.ChWigVatAcc,    dialog.ChWigDebCre,
             dialog.ChWigChequesToDep, dialog.ChWigLastTrans, dialog.ChWigTransSmry};
 }
 
@@ -106,10 +106,18 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no user to choose") << false << "pw" << "pw" << "Please enter the Username and the new Password.";
-        QTest::newRow("blank password") << true << "   " << "   " << "Please enter the Username and the new Password.";
-        QTest::newRow("confirm differs") << true << "pw" << "pw2" << "Confirm password dose not match.";
-        QTest::newRow("blanks around") << true << "  pw  " << "pw" << "Password Changed.";
+        QTest::newRow("no user to choose") << false << "pw"
+                                           << "pw"
+                                           << "Please enter the Username and the new Password.";
+        QTest::newRow("blank password") << true << "   "
+                                        << "   "
+                                        << "Please enter the Username and the new Password.";
+        QTest::newRow("confirm differs") << true << "pw"
+                                         << "pw2"
+                                         << "Confirm password dose not match.";
+        QTest::newRow("blanks around") << true << "  pw  "
+                                       << "pw"
+                                       << "Password Changed.";
     }
 
     void changePasswordChecksInOrder()
@@ -140,11 +148,26 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "  " << "pw" << "pw" << "Please enter the Username and the Password.";
-        QTest::newRow("no password") << "Zed" << " " << " " << "Please enter the Username and the Password.";
-        QTest::newRow("confirm differs") << "Zed" << "pw" << "pw2" << "Confirm password dose not match.";
-        QTest::newRow("existing name") << " Alice " << "pw" << "pw" << "This User already Exists.";
-        QTest::newRow("letter case differs") << "alice" << "pw" << "pw" << "New User Added.";
+        QTest::newRow("no name") << "  "
+                                 << "pw"
+                                 << "pw"
+                                 << "Please enter the Username and the Password.";
+        QTest::newRow("no password") << "Zed"
+                                     << " "
+                                     << " "
+                                     << "Please enter the Username and the Password.";
+        QTest::newRow("confirm differs") << "Zed"
+                                         << "pw"
+                                         << "pw2"
+                                         << "Confirm password dose not match.";
+        QTest::newRow("existing name") << " Alice "
+                                       << "pw"
+                                       << "pw"
+                                       << "This User already Exists.";
+        QTest::newRow("letter case differs") << "alice"
+                                             << "pw"
+                                             << "pw"
+                                             << "New User Added.";
     }
 
     void addUserChecksInOrder()

@@ -32,14 +32,18 @@ public:
         q->open();
         QStringList list;
         for (q->first(); !q->eof(); q->next())
-            list << QStringLiteral("%1:%2").arg(q->value(QStringLiteral("ACC_ID")).toInt())
+            list << QStringLiteral("%1:%2")
+                        .arg(q->value(QStringLiteral("ACC_ID")).toInt())
                         .arg(q->value(QStringLiteral("AMOUNT")).toDouble());
         return list;
     }
 
     int lastJournalId() { return scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt(); }
 
-    static TDateTime day(int offsetFromToday) { return DateTimeFromQDate(QDate::currentDate().addDays(offsetFromToday)); }
+    static TDateTime day(int offsetFromToday)
+    {
+        return DateTimeFromQDate(QDate::currentDate().addDays(offsetFromToday));
+    }
 
 private:
     int categoryId(const QString &text)

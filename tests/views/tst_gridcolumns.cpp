@@ -27,8 +27,7 @@ private slots:
         QTest::newRow("narrower than the captions: never below them")
             << captions << QList<int>{150, 70, 100} << shown << UserWidths() << 100 << QList<int>{50, 70, 40};
         QTest::newRow("a width the user set stays")
-            << captions << QList<int>{150, 70, 100} << shown << UserWidths{{0, 200}} << 250
-            << QList<int>{200, 70, 40};
+            << captions << QList<int>{150, 70, 100} << shown << UserWidths{{0, 200}} << 250 << QList<int>{200, 70, 40};
         QTest::newRow("the user's stretching column still takes the room")
             << captions << QList<int>{80, 30, 0} << shown << UserWidths{{2, 90}} << 300 << QList<int>{80, 60, 160};
         QTest::newRow("a hidden column takes nothing")

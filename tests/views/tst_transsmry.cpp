@@ -1,7 +1,7 @@
 #include "FrameTransSmry.h"
-#include "ReportQueries.h"
 #include "GridColumns.h"
 #include "ModalDriver.h"
+#include "ReportQueries.h"
 #include "Selectors.h"
 #include "SettingsFile.h"
 #include "TransSmryFilterBar.h"
@@ -117,7 +117,8 @@ private slots:
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
         QVERIFY(Accounting->AddAccount("Secret", 2, 2, 0, 0));
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 10, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 10, ViewsBook::day(0), "", false));
         auto view = openView(CashBookAccID);
         QStringList names;
         for (int i = 0; i < view->tbTransSmryCoAcc->count(); ++i)
@@ -143,8 +144,7 @@ private slots:
         QTest::newRow("all") << QStringList{"Food", "Rent", "Uncategorized"} << QList<int>{0, 1, 2}
                              << QStringList{"F", "R", "U"};
         QTest::newRow("one category") << QStringList{"Rent"} << QList<int>{0, 1, 2} << QStringList{"R"};
-        QTest::newRow("one type") << QStringList{"Food", "Rent", "Uncategorized"} << QList<int>{1}
-                                  << QStringList{"F"};
+        QTest::newRow("one type") << QStringList{"Food", "Rent", "Uncategorized"} << QList<int>{1} << QStringList{"F"};
         QTest::newRow("category of another type") << QStringList{"Rent"} << QList<int>{1} << QStringList{};
     }
 
@@ -161,8 +161,8 @@ private slots:
                                 {"Uncategorized", b.uncategorized()}};
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, ids["Food"], 0, 0, 1, ViewsBook::day(0), "F", false));
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, ids["Rent"], 0, 0, 2, ViewsBook::day(0), "R", false));
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, ids["Uncategorized"], 0, 0, 3, ViewsBook::day(0), "U",
-                                       false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, ids["Uncategorized"], 0, 0, 3, ViewsBook::day(0), "U", false));
         auto view = openView(CashBookAccID);
         view->TransSmrySelCatList.clear();
         for (const QString &name : categories)
@@ -265,8 +265,9 @@ private slots:
         });
         view->tbTransSmryBtnChCat->click();
         QCOMPARE(preselected, QStringList{"Uncategorized"});
-        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Change the category of this transaction?",
-                                           "Category is Changed."}));
+        QCOMPARE(
+            rec.texts(),
+            QStringList({"Are you sure you want to Change the category of this transaction?", "Category is Changed."}));
         auto q = AppData->CreateQuery();
         q->setSql("select CATEGORY_ID from JOURNAL");
         q->open();
@@ -351,7 +352,8 @@ private slots:
         MessageRecorder rec;
         view->tbTransSmryEdTransAmount->setText(typed);
         view->tbTransSmryBtnChAmt->click();
-        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Change this transaction?", "Transaction Changed."}));
+        QCOMPARE(rec.texts(),
+                 QStringList({"Are you sure you want to Change this transaction?", "Transaction Changed."}));
         QCOMPARE(b.balance(money), bankOrCash);
         QCOMPARE(b.balance(account), other);
         const double amount = std::abs(other);
@@ -367,7 +369,8 @@ private slots:
     {
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
         auto view = openView(CashBookAccID);
         MessageRecorder rec;
         for (const QString &typed : {QString(), QStringLiteral("0"), QStringLiteral("0.00")}) {
@@ -394,17 +397,19 @@ private slots:
         view->tbTransSmryBtnChCatClick();
         view->tbTransSmryBtnChDateClick();
         view->tbTransSmryBtnUndoClick();
-        QCOMPARE(rec.texts(), QStringList({"Please select a Transaction to change the amount.",
-                                           "Please select a Transaction to change the Category.",
-                                           "Please select a Transaction to change the Date.",
-                                           "Please select a Transaction to undo."}));
+        QCOMPARE(
+            rec.texts(),
+            QStringList({"Please select a Transaction to change the amount.",
+                         "Please select a Transaction to change the Category.",
+                         "Please select a Transaction to change the Date.", "Please select a Transaction to undo."}));
     }
 
     void changeDate()
     {
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
         auto view = openView(CashBookAccID);
         b.events.reset();
         MessageRecorder rec;
@@ -484,12 +489,11 @@ private slots:
         view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-5));
         view->tbTransSmryBtnChDate->click();
         view->tbTransSmryBtnUndo->click();
-        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Change this transaction?",
-                                           "Cannot Change this Transaction.",
-                                           "Are you sure you want to change the Date of this transaction?",
-                                           "Cannot Change this Transaction.",
-                                           "Are you sure you want to Undo this transaction?",
-                                           "Cannot Delete this Transaction."}));
+        QCOMPARE(rec.texts(),
+                 QStringList({"Are you sure you want to Change this transaction?", "Cannot Change this Transaction.",
+                              "Are you sure you want to change the Date of this transaction?",
+                              "Cannot Change this Transaction.", "Are you sure you want to Undo this transaction?",
+                              "Cannot Delete this Transaction."}));
         QCOMPARE(b.balance(CashBookAccID), cash);
         QCOMPARE(b.postings(journal), postings);
         auto q = AppData->CreateQuery();
@@ -504,13 +508,14 @@ private slots:
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
         const TDateTime today = ViewsBook::day(0);
-        QVERIFY(Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), PettyCashAccID,
-                                                   true));
+        QVERIFY(
+            Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), PettyCashAccID, true));
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, today, "", false));
         const int journal = b.lastJournalId();
         // A payment link the entry cannot be deleted under.
         b.exec(QStringLiteral("insert into DEB_CRE_TRANSACTIONS (DEB_CRE_ID, JOURNAL_ID) "
-                              "select DEB_CRE_ID, %1 from DEBTORS_AND_CREDITORS").arg(journal));
+                              "select DEB_CRE_ID, %1 from DEBTORS_AND_CREDITORS")
+                   .arg(journal));
         b.events.reset();
 
         auto view = openView(CashBookAccID);
@@ -530,10 +535,12 @@ private slots:
     {
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 23940.4, ViewsBook::day(0), "", false));
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 23940.4, ViewsBook::day(0), "",
+                                       false));
         auto view = openView(CashBookAccID);
         const auto line = [](const QString &balance, const QString &status) {
-            return QStringLiteral("Account name: Cash Book    Account Balance: %1    Account Status: %2").arg(balance, status);
+            return QStringLiteral("Account name: Cash Book    Account Balance: %1    Account Status: %2")
+                .arg(balance, status);
         };
         QCOMPARE(view->tbTransSmryLblAccDetails->text(), line("23,940.40", "Active"));
 
@@ -544,7 +551,8 @@ private slots:
         view->OnAccountingDataChanged();
         QCOMPARE(view->tbTransSmryLblAccDetails->text(), line("23,541.78", "Active"));
 
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 1000, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 1000, ViewsBook::day(0), "", false));
         b.exec(QStringLiteral("update ACCOUNTS set FLAGS = 1 where ACC_ID = %1").arg(CashBookAccID));
         view->OnAccountingDataChanged();
         QCOMPARE(view->tbTransSmryLblAccDetails->text(), line("24,541.78", "Deactivated"));
@@ -557,7 +565,8 @@ private slots:
         QTest::newRow("all shown") << QList<int>{21, 21, 8, 8} << QString();
         QTest::newRow("categories") << QList<int>{3, 21, 8, 8} << "Filtered: 3 of 21 categories";
         QTest::newRow("types") << QList<int>{21, 21, 2, 8} << "Filtered: 2 of 8 category types";
-        QTest::newRow("both, one of each") << QList<int>{0, 1, 0, 1} << "Filtered: 0 of 1 category, 0 of 1 category type";
+        QTest::newRow("both, one of each")
+            << QList<int>{0, 1, 0, 1} << "Filtered: 0 of 1 category, 0 of 1 category type";
     }
 
     void filterText()
@@ -575,7 +584,8 @@ private slots:
         const int sales = b.addAccount("Sales", 0);
         const int food = b.addCategory("Food", b.categoryType(1));
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, food, 0, 0, 1, ViewsBook::day(0), "F", false));
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 2, ViewsBook::day(0), "U", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 2, ViewsBook::day(0), "U", false));
         const int categories = b.count("CATEGORIES");
         const int types = b.count("CATEGORY_TYPES");
         QList<int> allTypes;
@@ -595,8 +605,7 @@ private slots:
 
         view->TransSmrySelCatTypeList = QStringList{QString::number(allTypes.first())};
         view->LoadTransSmryGrid();
-        QCOMPARE(bar->tbTransSmryLblFiltered->text(),
-                 hidden + QStringLiteral(", 1 of %1 category types").arg(types));
+        QCOMPARE(bar->tbTransSmryLblFiltered->text(), hidden + QStringLiteral(", 1 of %1 category types").arg(types));
         QVERIFY(view->tbTransSmryBtnCatTypes->font().bold());
 
         bar->tbTransSmryBtnShowAll->click();
@@ -691,7 +700,8 @@ private slots:
             QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 5, ViewsBook::day(d),
                                            QString::number(d), false));
         // Another account's entries inside the bounds are not shown.
-        QVERIFY(Accounting->PostIncome(b.addAccount("Bank", 2), other, b.uncategorized(), 0, 0, 5, ViewsBook::day(-3), {}, false));
+        QVERIFY(Accounting->PostIncome(b.addAccount("Bank", 2), other, b.uncategorized(), 0, 0, 5, ViewsBook::day(-3),
+                                       {}, false));
         auto view = openView(CashBookAccID, 2);
         const QDate today = QDate::currentDate();
         view->tbTransSmryFromDate->setDate(today.addDays(-365));

@@ -19,16 +19,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedBarSeries>
 #include <QTableView>
-#include <QScopeGuard>
 #include <QValueAxis>
 
 namespace {
 
 const QString kSection = QStringLiteral("UMainForm");
-const char *const kPanels[] = {"wigAccBalance", "wigVatAcc", "wigDebCre", "wigChequesToDep", "wigLastTrans",
-                               "wigTransSmry"};
+const char *const kPanels[] = {"wigAccBalance",   "wigVatAcc",    "wigDebCre",
+                               "wigChequesToDep", "wigLastTrans", "wigTransSmry"};
 const QColor kRed(255, 183, 188);
 const QColor kGreen(193, 255, 183);
 
@@ -157,9 +157,11 @@ private slots:
         const int sales = b.addAccount("Sales", 0);
         b.addAccount("Bank", 2);
         b.addAccount("VAT", 4, 0, 0, 10);
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 10, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 10, ViewsBook::day(0), "", false));
         const TDateTime today = ViewsBook::day(0);
-        QVERIFY(Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), CashBookAccID, true));
+        QVERIFY(
+            Accounting->Add_Debtor_or_Creditor("Joe", today, today, today, 5, b.uncategorized(), CashBookAccID, true));
         QVERIFY(Accounting->Add_Pending_Cheque(today, today, 5, "C1", "", 1));
 
         showOnly({});
@@ -281,7 +283,8 @@ private slots:
         QVERIFY(Accounting->PostIncome(CashBookAccID, sales, cat, 0, 0, 100, today, "", false));
         QVERIFY(Accounting->PostExpense(CashBookAccID, rent, cat, 1, 0, 30, today, "", false));
         QVERIFY(Accounting->Add_Debtor_or_Creditor("Dan", today, today + 30, today + 20, 40, cat, CashBookAccID, true));
-        QVERIFY(Accounting->Add_Debtor_or_Creditor("Cleo", today, today + 30, today + 20, 60, cat, CashBookAccID, false));
+        QVERIFY(
+            Accounting->Add_Debtor_or_Creditor("Cleo", today, today + 30, today + 20, 60, cat, CashBookAccID, false));
         for (const char *name : {"Dan", "Cleo"})
             QVERIFY(Accounting->Cre_Deb_Transaction(
                 b.scalar("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :N", {{"N", name}}).toInt(),
@@ -292,9 +295,12 @@ private slots:
         QChart *chart = w.wigTransSmryChart->chart();
         for (int kind : {0, 1}) {
             w.wigTransSmryCoTrType->setCurrentIndex(kind);
-            QCOMPARE(bars(w), kind == 0 ? (QMap<QString, double>{{"Sales", 100}}) : (QMap<QString, double>{{"Rent", 30}}));
-            QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(kind == 0 ? 100 : 30));
-            const QStringList shown = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())->categories();
+            QCOMPARE(bars(w),
+                     kind == 0 ? (QMap<QString, double>{{"Sales", 100}}) : (QMap<QString, double>{{"Rent", 30}}));
+            QCOMPARE(w.wigTransSmryLblTotal->text(),
+                     QStringLiteral("Total: ") + WidgetsFormatCurrency(kind == 0 ? 100 : 30));
+            const QStringList shown = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first())
+                                          ->categories();
             QVERIFY2(!shown.contains("Debtors") && !shown.contains("Creditors"), qPrintable(shown.join(u'|')));
         }
     }
@@ -382,8 +388,7 @@ private slots:
         // Pairs with a hidden account drop out of their page.
         b.exec(QStringLiteral("update ACCOUNTS set FLAGS = 2 where ACC_ID = %1").arg(DebtorsAccID));
         w.OnAccountingDataChanged();
-        QCOMPARE(columnTexts(w.wigLastTransGrid, 4),
-                 QStringList({"INV-12", "INV-11", "INV-10", "INV-9", "INV-8"}));
+        QCOMPARE(columnTexts(w.wigLastTransGrid, 4), QStringList({"INV-12", "INV-11", "INV-10", "INV-9", "INV-8"}));
         QCOMPARE(columnTexts(w.wigLastTransGrid, 1), QStringList(5, "Sales"));
         QCOMPARE(columnTexts(w.wigLastTransGrid, 2), QStringList(5, "Cash Book"));
         QVERIFY(!w.wigLastTransShOlder->isEnabled());
@@ -488,12 +493,12 @@ private slots:
         QTest::addColumn<QList<QRect>>("tiles");
         QTest::newRow("six, the fifth wider")
             << QList<int>{100, 100, 100, 100, 125, 100} << QSize(1008, 504)
-            << QList<QRect>{{0, 0, 307, 250},   {0, 254, 307, 250},   {311, 0, 307, 250},
+            << QList<QRect>{{0, 0, 307, 250},     {0, 254, 307, 250}, {311, 0, 307, 250},
                             {311, 254, 307, 250}, {622, 0, 386, 250}, {622, 254, 386, 250}};
         QTest::newRow("five: the last alone, full height")
             << QList<int>(5, 100) << QSize(1000, 500)
-            << QList<QRect>{{0, 0, 330, 248},   {0, 252, 330, 248}, {334, 0, 331, 248},
-                            {334, 252, 331, 248}, {669, 0, 331, 500}};
+            << QList<QRect>{
+                   {0, 0, 330, 248}, {0, 252, 330, 248}, {334, 0, 331, 248}, {334, 252, 331, 248}, {669, 0, 331, 500}};
         QTest::newRow("three in a row") << QList<int>(3, 100) << QSize(1000, 500)
                                         << QList<QRect>{{0, 0, 330, 500}, {334, 0, 331, 500}, {669, 0, 331, 500}};
         QTest::newRow("one fills it") << QList<int>{100} << QSize(800, 400) << QList<QRect>{{0, 0, 800, 400}};
@@ -566,8 +571,12 @@ private slots:
         {
             auto store = OpenUserStore();
             store->beginGroup("wigDebCrePo");
-            for (const auto &[key, value] : {std::pair{"Top", 70}, {"Left", 80}, {"Width", 310}, {"Height", 190},
-                                             {"FullHeight", 190}, {"Collaps", 0}})
+            for (const auto &[key, value] : {std::pair{"Top", 70},
+                                             {"Left", 80},
+                                             {"Width", 310},
+                                             {"Height", 190},
+                                             {"FullHeight", 190},
+                                             {"Collaps", 0}})
                 store->setValue(key, value);
         }
         DatabaseFileName = DemoDatabaseFileName;
@@ -629,7 +638,8 @@ private slots:
     {
         ViewsBook b;
         const int sales = b.addAccount("Sales", 0);
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 100, ViewsBook::day(0), "", false));
         TframeWidgets w;
         w.OnFrameShow();
         QCOMPARE(w.wigTransSmryLblTotal->text(), QStringLiteral("Total: ") + WidgetsFormatCurrency(100));
@@ -653,7 +663,8 @@ private slots:
         QVERIFY(note->isVisible());
         QCOMPARE(note->text(), QStringLiteral("No incomings in this period"));
 
-        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 0.5, ViewsBook::day(0), "", false));
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 0.5, ViewsBook::day(0), "", false));
         w.OnAccountingDataChanged();
         QVERIFY(axisY->labelsVisible());
         QVERIFY(!note->isVisible());

@@ -113,8 +113,8 @@ void GridColumns::fit()
         // Public on the item view, protected on the table view.
         contents[c] = std::max(0, static_cast<const QAbstractItemView *>(m_grid)->sizeHintForColumn(c));
     }
-    const QList<int> widths =
-        Fit(captions, contents, hidden, m_userWidths, m_stretch, m_elidable, m_grid->viewport()->width());
+    const QList<int> widths = Fit(captions, contents, hidden, m_userWidths, m_stretch, m_elidable,
+                                  m_grid->viewport()->width());
     m_applying = true;
     for (int c = 0; c < count; ++c)
         if (!hidden[c] && header->sectionSize(c) != widths[c])

@@ -37,4 +37,7 @@ bool showBox(MessageKind kind, const QString &text)
 
 } // namespace
 
-void UseMessageBoxes() { SetMessageHandler(showBox); }
+void UseMessageBoxes()
+{
+    SetMessageHandler(showBox);
+}

@@ -1,8 +1,8 @@
 #include "AccountsManager.h"
 
+#include "AppData.h"
 #include "DbErrorGuard.h"
 #include "Formats.h"
-#include "AppData.h"
 #include "GridColumns.h"
 #include "GridExport.h"
 #include "NewAccount.h"
@@ -42,8 +42,8 @@ T *named(T *widget, const char *name)
 bool isMandatory(const QString &name)
 {
     // Exact letter case on purpose: "debtors" is an ordinary account here.
-    return name == QLatin1String("Cash Book") || name == QLatin1String("Petty Cash")
-        || name == QLatin1String("Debtors") || name == QLatin1String("Creditors");
+    return name == QLatin1String("Cash Book") || name == QLatin1String("Petty Cash") || name == QLatin1String("Debtors")
+        || name == QLatin1String("Creditors");
 }
 
 } // namespace
@@ -122,7 +122,8 @@ QVariant TAccountsGridModel::headerData(int section, Qt::Orientation orientation
     }
 }
 
-TfrmAccountsManager::TfrmAccountsManager(QWidget *parent) : QDialog(parent)
+TfrmAccountsManager::TfrmAccountsManager(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAccountsManager"));
     setWindowTitle(QStringLiteral("Accounts Manager"));
@@ -241,8 +242,8 @@ void TfrmAccountsManager::UpdateButtons()
     const bool hidden = SelectedAccFlag & 2;
     const bool deactivated = SelectedAccFlag & 1;
     btnShowHide->setText(hidden ? QStringLiteral("&Show") : QStringLiteral("&Hide"));
-    btnShowHide->setIcon(style()->standardIcon(hidden ? QStyle::SP_TitleBarUnshadeButton
-                                                      : QStyle::SP_TitleBarShadeButton));
+    btnShowHide->setIcon(
+        style()->standardIcon(hidden ? QStyle::SP_TitleBarUnshadeButton : QStyle::SP_TitleBarShadeButton));
     btnActDeAct->setText(deactivated ? QStringLiteral("&Activate") : QStringLiteral("&Deactivate"));
     btnActDeAct->setIcon(style()->standardIcon(deactivated ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
 }

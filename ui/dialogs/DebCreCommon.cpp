@@ -1,9 +1,9 @@
 #include "DebCreCommon.h"
 
-#include "DateEdit.h"
 #include "Accounting.h"
 #include "AppData.h"
 #include "ColumnLengths.h"
+#include "DateEdit.h"
 #include "Messages.h"
 
 #include <QComboBox>
@@ -12,9 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 TDateTime DateColumn(const Query &query, const QString &column)
 {
@@ -74,8 +74,9 @@ void FillPaymentAccounts(QComboBox *combo)
 {
     combo->clear();
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS "
-                             "where FLAGS = :Flags and (ACC_TYPE = :BankType or ACC_TYPE = :CashType)"));
+    q->setSql(
+        QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS "
+                       "where FLAGS = :Flags and (ACC_TYPE = :BankType or ACC_TYPE = :CashType)"));
     q->bind(QStringLiteral("Flags"), 0);
     q->bind(QStringLiteral("BankType"), 2);
     q->bind(QStringLiteral("CashType"), 3);

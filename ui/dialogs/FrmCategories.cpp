@@ -1,8 +1,8 @@
 #include "FrmCategories.h"
 
 #include "Accounting.h"
-#include "ColumnLengths.h"
 #include "AppData.h"
+#include "ColumnLengths.h"
 #include "DayTotals.h"
 #include "DbErrorGuard.h"
 #include "Events.h"
@@ -177,8 +177,7 @@ TfrmCategories::TfrmCategories(QWidget *parent)
     main->addLayout(halves, 1);
     main->addLayout(rightAligned(btnClose));
 
-    connect(treeCategories, &QTreeWidget::itemSelectionChanged, this,
-            &TfrmCategories::treeCategoriesSelectionChanged);
+    connect(treeCategories, &QTreeWidget::itemSelectionChanged, this, &TfrmCategories::treeCategoriesSelectionChanged);
     connect(coCategoryTypes, &QComboBox::activated, this, &TfrmCategories::coCategoryTypesSelect);
     connect(btnDelCategory, &QPushButton::clicked, this, &TfrmCategories::btnDelCategoryClick);
     connect(btnAddCategory, &QPushButton::clicked, this, &TfrmCategories::btnAddCategoryClick);
@@ -357,8 +356,8 @@ void TfrmCategories::btnAddCategoryTypeClick()
     const int selectedId = node ? node->data(0, CategoryIdRole).toInt() : -1;
     announceChange();
     GuardDb([&] {
-        writeAllIds(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"),
-                    QStringLiteral("CATEGORY_TYPE_ID"), QStringLiteral("TransSmrySelectedCatTypes"));
+        writeAllIds(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"),
+                    QStringLiteral("TransSmrySelectedCatTypes"));
         reloadAfterChange(selectedId);
     });
 }
@@ -455,7 +454,7 @@ public:
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    void reject() override {}
+    void reject() override { }
 
 private:
     QProgressBar *m_bar;
@@ -514,7 +513,8 @@ void TfrmCategories::DeleteCategories(int ParentNodeID)
     q->open();
     const qint64 low = q->value(QStringLiteral("LOW")).toLongLong();
     const qint64 high = q->value(QStringLiteral("HIGH")).toLongLong();
-    const int steps = q->value(QStringLiteral("LOW")).isNull() ? 1 : static_cast<int>((high - low) / kEntriesPerStep + 1);
+    const int steps = q->value(QStringLiteral("LOW")).isNull() ? 1
+                                                               : static_cast<int>((high - low) / kEntriesPerStep + 1);
     // Step k moves the entries from low + k steps on; the first and the last
     // step reach every id below and above, so no entry is left behind.
     auto firstId = [&](int step) {
@@ -529,7 +529,8 @@ void TfrmCategories::DeleteCategories(int ParentNodeID)
             q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
             BindIdList(*q, QStringLiteral("C"), order);
             q->bind(QStringLiteral("Low"), firstId(step));
-            q->bind(QStringLiteral("High"), step + 1 == steps ? std::numeric_limits<int>::max() : firstId(step + 1) - 1);
+            q->bind(QStringLiteral("High"),
+                    step + 1 == steps ? std::numeric_limits<int>::max() : firstId(step + 1) - 1);
             q->exec();
             progress.done();
         }

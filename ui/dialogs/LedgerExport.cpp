@@ -96,10 +96,11 @@ void TfrmLedgerExport::btnExportClick()
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("Export Ledger Journal"),
-                       QDir(folder).filePath(QStringLiteral("Quorbel %1 to %2.journal")
-                                                 .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate))),
-                       QStringLiteral("Journal Files (*.journal *.ledger)"));
+    QFileDialog dialog(
+        this, QStringLiteral("Export Ledger Journal"),
+        QDir(folder).filePath(
+            QStringLiteral("Quorbel %1 to %2.journal").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate))),
+        QStringLiteral("Journal Files (*.journal *.ledger)"));
     dialog.setObjectName(QStringLiteral("dlgExport"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -46,7 +46,8 @@ QDoubleSpinBox *numberEdit(const char *name, int decimals)
 
 } // namespace
 
-TfrmNewAccount::TfrmNewAccount(QWidget *parent) : QDialog(parent)
+TfrmNewAccount::TfrmNewAccount(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNewAccount"));
     setWindowTitle(QStringLiteral("New Account"));

@@ -1,12 +1,12 @@
 #include "NewTransaction.h"
 
+#include "Accounting.h"
+#include "AppData.h"
+#include "ColumnLengths.h"
+#include "DateEdit.h"
+#include "DateTime.h"
 #include "DbErrorGuard.h"
 #include "Formats.h"
-#include "DateEdit.h"
-#include "Accounting.h"
-#include "ColumnLengths.h"
-#include "AppData.h"
-#include "DateTime.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Log.h"
@@ -69,7 +69,8 @@ QFrame *makePanel(const QString &title, const char *name, QWidget *parent, QVBox
 
 } // namespace
 
-TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
+TfrmNewTransaction::TfrmNewTransaction(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNewTransaction"));
     setWindowTitle(QStringLiteral("New Transaction"));
@@ -154,8 +155,8 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
     tax->addWidget(coVATAcc, 0, 1);
     tax->setColumnStretch(1, 1);
 
-    pnlTaxPaymentDuration =
-        makePanel(QStringLiteral("Tax Payment Duration"), "pnlTaxPaymentDuration", this, stack, box);
+    pnlTaxPaymentDuration = makePanel(QStringLiteral("Tax Payment Duration"), "pnlTaxPaymentDuration", this, stack,
+                                      box);
     lblVATPayFor = named(new QLabel(QStringLiteral("Tax Payment for:")), "lblVATPayFor");
     dateVATPayForFrom = makeDateEdit("dateVATPayForFrom");
     lblVATPayTo = named(new QLabel(QStringLiteral("to")), "lblVATPayTo");
@@ -183,7 +184,7 @@ TfrmNewTransaction::TfrmNewTransaction(QWidget *parent) : QDialog(parent)
 
     // One label column across all panels, so the inputs line up; lblAcc1
     // gets its longest caption first.
-    const QList<QLabel *> labels = {lblTransType, lblAcc1, lblAcc2, lblInvoiceNo, lblAmount,
+    const QList<QLabel *> labels = {lblTransType, lblAcc1,     lblAcc2,       lblInvoiceNo, lblAmount,
                                     lblDate,      lblCategory, lblVATAccount, lblVATPayFor};
     int labelWidth = 0;
     for (QLabel *label : labels)
@@ -237,8 +238,8 @@ void TfrmNewTransaction::FormShow()
         FillCategoryTree(treeCategories, CategoryIcons);
         fillTaxAccounts();
 
-        if (QTreeWidgetItem *item =
-                FindCategoryItem(treeCategories, SettingsFile->readInteger(Section, QStringLiteral("SelCategogy"), -1))) {
+        if (QTreeWidgetItem *item = FindCategoryItem(
+                treeCategories, SettingsFile->readInteger(Section, QStringLiteral("SelCategogy"), -1))) {
             treeCategories->setCurrentItem(item);
             item->setExpanded(true);
             treeCategories->scrollToItem(item);
@@ -288,8 +289,9 @@ void TfrmNewTransaction::fillTaxAccounts()
 void TfrmNewTransaction::refillAccountLists(int kind)
 {
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select ACC_ID, ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS from ACCOUNTS "
-                             "where FLAGS = :Flags and ACC_TYPE in (:Bank, :Cash)"));
+    q->setSql(
+        QStringLiteral("select ACC_ID, ACC_NAME, ACC_TYPE, ACC_BALANCE, FLAGS from ACCOUNTS "
+                       "where FLAGS = :Flags and ACC_TYPE in (:Bank, :Cash)"));
     q->bind(QStringLiteral("Flags"), 0);
     q->bind(QStringLiteral("Bank"), 2);
     q->bind(QStringLiteral("Cash"), 3);
@@ -329,8 +331,9 @@ void TfrmNewTransaction::refillAccountLists(int kind)
         break;
     }
     // Debtors and Creditors are moved only through their own dialogs.
-    q->setSql(QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS where ACC_ID <> :DebtorsID "
-                             "and ACC_ID <> :CreditorsID and FLAGS = :Flags and ACC_TYPE in (:Type1, :Type2)"));
+    q->setSql(
+        QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS where ACC_ID <> :DebtorsID "
+                       "and ACC_ID <> :CreditorsID and FLAGS = :Flags and ACC_TYPE in (:Type1, :Type2)"));
     q->bind(QStringLiteral("DebtorsID"), DebtorsAccID);
     q->bind(QStringLiteral("CreditorsID"), CreditorsAccID);
     q->bind(QStringLiteral("Flags"), 0);
@@ -451,7 +454,8 @@ void TfrmNewTransaction::btnAddClick()
             return;
         }
         if (treeCategories->topLevelItemCount() == 0) {
-            ShowError(QStringLiteral("You have no Categories to do a Transaction.\r\nGoto Main form and add some categories."));
+            ShowError(QStringLiteral(
+                "You have no Categories to do a Transaction.\r\nGoto Main form and add some categories."));
             return;
         }
         const QList<QTreeWidgetItem *> selected = treeCategories->selectedItems();

@@ -100,8 +100,7 @@ void TfrmSelectorBase::FormShow()
     if (fLoadFromList)
         preselect(*m_callerList ? **m_callerList : QStringList());
     else
-        preselect(SettingsFile->readString(m_layout.section, settingsKey(), QString())
-                      .split(u'|', Qt::SkipEmptyParts));
+        preselect(SettingsFile->readString(m_layout.section, settingsKey(), QString()).split(u'|', Qt::SkipEmptyParts));
     listControl->setFocus();
 }
 
@@ -208,16 +207,15 @@ void TfrmCategoryTypeSelector::loadRows()
 }
 
 TfrmAccountsSelector::TfrmAccountsSelector(QWidget *parent)
-    : TfrmSelectorBase({QStringLiteral("Accounts Selector"), QStringLiteral("treeAccounts"),
-                        QStringLiteral("Accounts"), QStringLiteral("UfrmAccountsSelector"),
-                        QStringLiteral("SelectedAccountsMS"), QStringLiteral("SelectedAccounts"), false, false},
+    : TfrmSelectorBase({QStringLiteral("Accounts Selector"), QStringLiteral("treeAccounts"), QStringLiteral("Accounts"),
+                        QStringLiteral("UfrmAccountsSelector"), QStringLiteral("SelectedAccountsMS"),
+                        QStringLiteral("SelectedAccounts"), false, false},
                        &fSelectedAccountsList, parent)
     , treeAccounts(listControl)
 {
 }
 
-bool TfrmAccountsSelector::RunAccountsSelector(QStringList &SelectedAccountsList, bool MultiSelect,
-                                               bool LoadFromList)
+bool TfrmAccountsSelector::RunAccountsSelector(QStringList &SelectedAccountsList, bool MultiSelect, bool LoadFromList)
 {
     return run(SelectedAccountsList, MultiSelect, LoadFromList);
 }

@@ -34,12 +34,12 @@ protected:
     struct Layout
     {
         QString caption;
-        QString listName;      // object name of the list control
+        QString listName; // object name of the list control
         QString columnCaption;
-        QString section;       // settings section
-        QString keyMulti;      // key for several rows
-        QString keySingle;     // key for one row
-        bool tree = false;     // rows have parents
+        QString section;   // settings section
+        QString keyMulti;  // key for several rows
+        QString keySingle; // key for one row
+        bool tree = false; // rows have parents
         bool icons = false;
     };
 

@@ -1,8 +1,8 @@
 #include "UpdateCheque.h"
 
 #include "Accounting.h"
-#include "ColumnLengths.h"
 #include "AppData.h"
+#include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "DebCreCommon.h"
 #include "Globals.h"
@@ -25,9 +25,8 @@ TfrmUpdateCheque *frmUpdateCheque = nullptr;
 
 namespace {
 constexpr int kRealized = 2;
-const QStringList kStatusTexts = {QStringLiteral("On Hand"),    QStringLiteral("Deposited"),
-                                  QStringLiteral("Realized"),   QStringLiteral("No Balance"),
-                                  QStringLiteral("Pending"),    QStringLiteral("Ignore")};
+const QStringList kStatusTexts = {QStringLiteral("On Hand"),    QStringLiteral("Deposited"), QStringLiteral("Realized"),
+                                  QStringLiteral("No Balance"), QStringLiteral("Pending"),   QStringLiteral("Ignore")};
 } // namespace
 
 TfrmUpdateCheque::TfrmUpdateCheque(QWidget *parent)
@@ -116,11 +115,11 @@ void TfrmUpdateCheque::fillCheques(bool isDebtor)
 {
     coChqNo->clear();
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral(
-        "select C.CHEQUE_ID, C.CHEQUE_ID_INT, C.DEB_CRE_ID, C.RECEIVED_DATE, C.DEPOSIT_DATE, C.REMARKS, "
-        "C.STATUS, C.AMOUNT, D.ACC_ID "
-        "from CHEQUES C inner join DEBTORS_AND_CREDITORS D on D.DEB_CRE_ID = C.DEB_CRE_ID "
-        "where D.IS_DEBTOR = :IsDebtor and C.STATUS <> :Realized"));
+    q->setSql(
+        QStringLiteral("select C.CHEQUE_ID, C.CHEQUE_ID_INT, C.DEB_CRE_ID, C.RECEIVED_DATE, C.DEPOSIT_DATE, C.REMARKS, "
+                       "C.STATUS, C.AMOUNT, D.ACC_ID "
+                       "from CHEQUES C inner join DEBTORS_AND_CREDITORS D on D.DEB_CRE_ID = C.DEB_CRE_ID "
+                       "where D.IS_DEBTOR = :IsDebtor and C.STATUS <> :Realized"));
     q->bind(QStringLiteral("IsDebtor"), isDebtor ? 1 : 0);
     q->bind(QStringLiteral("Realized"), kRealized);
     q->open();

@@ -37,7 +37,8 @@ QStackedBarSeries *newAccountBars(const QStringList &names)
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     QObject::connect(series, &QAbstractBarSeries::hovered, series, [](bool over, int index, QBarSet *set) {
         if (over)
-            QToolTip::showText(QCursor::pos(), set->label() + QStringLiteral(": ") + WidgetsFormatCurrency(set->at(index)));
+            QToolTip::showText(QCursor::pos(),
+                               set->label() + QStringLiteral(": ") + WidgetsFormatCurrency(set->at(index)));
         else
             QToolTip::hideText();
     });
@@ -186,8 +187,9 @@ void DashboardChart::fitLabels()
     int widestValue = 0;
     for (qsizetype i = 0; i < sets.size(); ++i)
         if (sets[i]->at(i) != 0)
-            widestValue = std::max(widestValue, valueMetrics.horizontalAdvance(
-                                                    QString::number(sets[i]->at(i), 'g', series->labelsPrecision())));
+            widestValue = std::max(
+                widestValue,
+                valueMetrics.horizontalAdvance(QString::number(sets[i]->at(i), 'g', series->labelsPrecision())));
     const Labels values = Fit(room, widestValue, valueMetrics.height());
     const bool visible = values != Labels::Hidden;
     const qreal valueAngle = values == Labels::Upright ? -90 : 0;

@@ -50,8 +50,8 @@ QMdiSubWindow *DashboardPanels::add(const QString &name, const QString &title, Q
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     panel->setWindowIcon(QIcon(blank));
-    panel->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowShadeButtonHint |
-                          Qt::WindowCloseButtonHint);
+    panel->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowShadeButtonHint
+                          | Qt::WindowCloseButtonHint);
     panel->setAttribute(Qt::WA_DeleteOnClose, false);
     m_area->addSubWindow(panel);
     m_fullHeight.insert(panel, panel->height());
@@ -153,9 +153,10 @@ void DashboardPanels::restorePlaces()
             anyStored = true;
             const int height = store->value(QStringLiteral("Height"), p.window->height()).toInt();
             const int full = store->value(QStringLiteral("FullHeight"), height).toInt();
-            stored.insert(p.window, QRect(store->value(QStringLiteral("Left"), p.window->x()).toInt(),
-                                          store->value(QStringLiteral("Top"), p.window->y()).toInt(),
-                                          store->value(QStringLiteral("Width"), p.window->width()).toInt(), full));
+            stored.insert(p.window,
+                          QRect(store->value(QStringLiteral("Left"), p.window->x()).toInt(),
+                                store->value(QStringLiteral("Top"), p.window->y()).toInt(),
+                                store->value(QStringLiteral("Width"), p.window->width()).toInt(), full));
             if (store->value(QStringLiteral("Collaps"), 0).toInt() == 1)
                 collapsed.append(p.window);
         }
@@ -185,7 +186,8 @@ void DashboardPanels::savePlaces() const
         store->setValue(QStringLiteral("Top"), g.top());
         store->setValue(QStringLiteral("Left"), g.left());
         store->setValue(QStringLiteral("Height"), g.height());
-        store->setValue(QStringLiteral("FullHeight"), collapsed ? m_fullHeight.value(p.window, g.height()) : g.height());
+        store->setValue(QStringLiteral("FullHeight"),
+                        collapsed ? m_fullHeight.value(p.window, g.height()) : g.height());
         store->setValue(QStringLiteral("Width"), g.width());
         store->setValue(QStringLiteral("Collaps"), collapsed ? 1 : 0);
         store->endGroup();

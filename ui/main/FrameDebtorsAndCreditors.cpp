@@ -1,9 +1,9 @@
 #include "FrameDebtorsAndCreditors.h"
 
-#include "DbErrorGuard.h"
-#include "Formats.h"
 #include "AppData.h"
+#include "DbErrorGuard.h"
 #include "DebCreCommon.h"
+#include "Formats.h"
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridExport.h"
@@ -53,10 +53,7 @@ public:
     }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows.size(); }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : m_columns.size();
-    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns.size(); }
 
     void load(Query &rows)
     {
@@ -270,17 +267,16 @@ TframeDebtorsAndCreditors::TframeDebtorsAndCreditors(QWidget *parent)
 {
     setObjectName(QStringLiteral("frameDebtorsAndCreditors"));
 
-    m_mainModel = new DebCreGridModel(
-        {{QStringLiteral("ID"), QStringLiteral("DEB_CRE_ID"), Shown::Number},
-         {QStringLiteral("Name"), QStringLiteral("NAME"), Shown::Text},
-         {QString(), QStringLiteral("ICON"), Shown::Icon},
-         {QStringLiteral("Category"), QStringLiteral("CATEGORY_TEXT"), Shown::Text},
-         {QStringLiteral("Start Date"), QStringLiteral("START_DATE"), Shown::Date},
-         {QStringLiteral("End Date"), QStringLiteral("END_DATE"), Shown::Date},
-         {QStringLiteral("Reminder Date"), QStringLiteral("REM_DATE"), Shown::Date},
-         {QStringLiteral("Amount"), QStringLiteral("AMOUNT"), Shown::Currency},
-         {QStringLiteral("Balance"), QStringLiteral("BALANCE"), Shown::Currency}},
-        this);
+    m_mainModel = new DebCreGridModel({{QStringLiteral("ID"), QStringLiteral("DEB_CRE_ID"), Shown::Number},
+                                       {QStringLiteral("Name"), QStringLiteral("NAME"), Shown::Text},
+                                       {QString(), QStringLiteral("ICON"), Shown::Icon},
+                                       {QStringLiteral("Category"), QStringLiteral("CATEGORY_TEXT"), Shown::Text},
+                                       {QStringLiteral("Start Date"), QStringLiteral("START_DATE"), Shown::Date},
+                                       {QStringLiteral("End Date"), QStringLiteral("END_DATE"), Shown::Date},
+                                       {QStringLiteral("Reminder Date"), QStringLiteral("REM_DATE"), Shown::Date},
+                                       {QStringLiteral("Amount"), QStringLiteral("AMOUNT"), Shown::Currency},
+                                       {QStringLiteral("Balance"), QStringLiteral("BALANCE"), Shown::Currency}},
+                                      this);
     m_transModel = new DebCreGridModel({{QStringLiteral("Invoice No."), QStringLiteral("INVOICE_NO"), Shown::Text},
                                         {QStringLiteral("Date"), QStringLiteral("JOURNAL_DATE"), Shown::Date},
                                         {QStringLiteral("Amount"), QStringLiteral("AMOUNT"), Shown::Currency}},
@@ -481,22 +477,22 @@ void TframeDebtorsAndCreditors::loadDetails(int debCreId)
 {
     GuardDb([&] {
         Query &trans = query(m_transQuery);
-        trans.setSql(QStringLiteral(
-            "select J.INVOICE_NO, P.AMOUNT, J.JOURNAL_DATE "
-            "from DEB_CRE_TRANSACTIONS T "
-            "left join JOURNAL J on J.JOURNAL_ID = T.JOURNAL_ID "
-            "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID and P.AMOUNT > 0 "
-            "where T.DEB_CRE_ID = :DebCreID"));
+        trans.setSql(
+            QStringLiteral("select J.INVOICE_NO, P.AMOUNT, J.JOURNAL_DATE "
+                           "from DEB_CRE_TRANSACTIONS T "
+                           "left join JOURNAL J on J.JOURNAL_ID = T.JOURNAL_ID "
+                           "left join POSTINGS P on P.JOURNAL_ID = J.JOURNAL_ID and P.AMOUNT > 0 "
+                           "where T.DEB_CRE_ID = :DebCreID"));
         trans.bind(QStringLiteral("DebCreID"), debCreId);
         trans.open();
         m_transModel->load(trans);
 
         Query &chq = query(m_chqQuery);
-        chq.setSql(QStringLiteral(
-            "select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
-            "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
-            "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS, "
-            "RECEIVED_DATE, REMARKS from CHEQUES where DEB_CRE_ID = :DebCreID"));
+        chq.setSql(
+            QStringLiteral("select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
+                           "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
+                           "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS, "
+                           "RECEIVED_DATE, REMARKS from CHEQUES where DEB_CRE_ID = :DebCreID"));
         chq.bind(QStringLiteral("DebCreID"), debCreId);
         chq.open();
         m_chqModel->load(chq);

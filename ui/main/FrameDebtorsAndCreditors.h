@@ -98,7 +98,6 @@ private:
     DebCreGridModel *m_chqModel;
 };
 
-
 // The pattern for SIMILAR TO (escape '\') that finds names containing the
 // filter text, letters a to z matched in either case; '%' and '_' in the
 // text stay wildcards, every other character stands for itself.

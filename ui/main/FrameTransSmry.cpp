@@ -1,7 +1,7 @@
 #include "FrameTransSmry.h"
 
-#include "DateEdit.h"
 #include "AppData.h"
+#include "DateEdit.h"
 #include "DbErrorGuard.h"
 #include "Events.h"
 #include "Globals.h"
@@ -199,9 +199,9 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
     tbTransSmrySpRowCount->setRange(1, 1000);
     tbTransSmrySpRowCount->setValue(25);
     tbTransSmryLblOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("tbTransSmryLblOlder"),
-                                         tbTransSmryBottompanel);
+                                            tbTransSmryBottompanel);
     tbTransSmryLblNewer = WidgetsLinkButton(QStringLiteral("Newer>"), QStringLiteral("tbTransSmryLblNewer"),
-                                         tbTransSmryBottompanel);
+                                            tbTransSmryBottompanel);
     auto *bottom = new QHBoxLayout(tbTransSmryBottompanel);
     bottom->setContentsMargins(8, 2, 8, 2);
     bottom->addWidget(tbTransSmryLblAccDetails, 1);
@@ -484,7 +484,8 @@ void TframeTransSmry::loadPage()
     }
 
     const TAccountDetails &account = AccountDetails[accIndex];
-    QString line = QStringLiteral("Account name: [AccName]    Account Balance: [AccBal]    Account Status: [AccStatus]");
+    QString line = QStringLiteral(
+        "Account name: [AccName]    Account Balance: [AccBal]    Account Status: [AccStatus]");
     line.replace(QStringLiteral("[AccName]"), account.AccName, Qt::CaseInsensitive);
     line.replace(QStringLiteral("[AccBal]"), WidgetsFormatCurrency(std::fabs(account.Balance)), Qt::CaseInsensitive);
     line.replace(QStringLiteral("[AccStatus]"),
@@ -690,9 +691,10 @@ bool TframeTransSmry::EntrySides::changeable() const
 TframeTransSmry::EntrySides TframeTransSmry::readEntrySides(int journalId) const
 {
     auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select P.POSTING_ID, P.ACC_ID, P.AMOUNT, A.ACC_TYPE from POSTINGS P "
-                             "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID where P.JOURNAL_ID = :JournalID "
-                             "order by P.POSTING_ID"));
+    q->setSql(
+        QStringLiteral("select P.POSTING_ID, P.ACC_ID, P.AMOUNT, A.ACC_TYPE from POSTINGS P "
+                       "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID where P.JOURNAL_ID = :JournalID "
+                       "order by P.POSTING_ID"));
     q->bind(QStringLiteral("JournalID"), journalId);
     q->open();
     EntrySides sides;
@@ -832,15 +834,15 @@ void TframeTransSmry::tbTransSmryBtnChDateClick()
     if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?")))
         return;
     const QDate date = tbTransSmryTransDate->date();
-    correctSides(QStringLiteral("Date is Changed."), QStringLiteral("Cannot Change this Transaction."),
-                 [&](int journalId, const EntrySides &) {
-                     auto q = AppData->CreateQuery();
-                     q->setSql(QStringLiteral(
-                         "update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
-                     q->bind(QStringLiteral("JournalDate"), date);
-                     q->bind(QStringLiteral("JournalID"), journalId);
-                     q->exec();
-                 });
+    correctSides(
+        QStringLiteral("Date is Changed."), QStringLiteral("Cannot Change this Transaction."),
+        [&](int journalId, const EntrySides &) {
+            auto q = AppData->CreateQuery();
+            q->setSql(QStringLiteral("update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
+            q->bind(QStringLiteral("JournalDate"), date);
+            q->bind(QStringLiteral("JournalID"), journalId);
+            q->exec();
+        });
 }
 
 void TframeTransSmry::tbTransSmryBtnUndoClick()

@@ -195,10 +195,10 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     layout->addWidget(panelWidgets);
 
     // Account Balance: sortable and filterable by the user.
-    AccBalanceData = new WidgetsGridModel({{QStringLiteral("Account Name"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
-                                           {QStringLiteral("Account Balance"), QStringLiteral("ACC_BALANCE"),
-                                            WidgetsColumnKind::Currency}},
-                                          this);
+    AccBalanceData = new WidgetsGridModel(
+        {{QStringLiteral("Account Name"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
+         {QStringLiteral("Account Balance"), QStringLiteral("ACC_BALANCE"), WidgetsColumnKind::Currency}},
+        this);
     m_accBalanceProxy = new WidgetsSortFilterProxy({0, 1}, {0, 1}, this);
     wigAccbalGrid = makeGrid(QStringLiteral("wigAccbalGrid"), nullptr);
     WidgetsSetUpGrid(wigAccbalGrid, AccBalanceData, m_accBalanceProxy);
@@ -207,10 +207,11 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     connect(wigAccBalFilter, &QLineEdit::textChanged, m_accBalanceProxy, &WidgetsSortFilterProxy::setFilterText);
 
     // Tax Accounts.
-    VatAccData = new WidgetsGridModel({{QStringLiteral("Account Name"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
-                                       {QStringLiteral("Balance"), QStringLiteral("ACC_BALANCE"), WidgetsColumnKind::Currency},
-                                       {QStringLiteral("Paid for Until"), QStringLiteral("END_DATE"), WidgetsColumnKind::Date}},
-                                      this);
+    VatAccData = new WidgetsGridModel(
+        {{QStringLiteral("Account Name"), QStringLiteral("ACC_NAME"), WidgetsColumnKind::Text},
+         {QStringLiteral("Balance"), QStringLiteral("ACC_BALANCE"), WidgetsColumnKind::Currency},
+         {QStringLiteral("Paid for Until"), QStringLiteral("END_DATE"), WidgetsColumnKind::Date}},
+        this);
     // A tax account never paid counts as overdue.
     VatAccData->rowTint = [this](int row) {
         const QVariant end = VatAccData->value(row, QStringLiteral("END_DATE"));
@@ -221,11 +222,14 @@ TframeWidgets::TframeWidgets(QWidget *parent)
     GridColumns::Attach(wigVatAccGrid, 0, {0});
 
     // Debtors and Creditors Payments, ten a page.
-    DebCreData = new WidgetsGridModel({{QStringLiteral("Name"), QStringLiteral("NAME"), WidgetsColumnKind::Text},
-                                       {QStringLiteral("Reminder Date"), QStringLiteral("REM_DATE"), WidgetsColumnKind::Date},
-                                       {QStringLiteral("Balance"), QStringLiteral("BALANCE"), WidgetsColumnKind::Currency}},
-                                      this);
-    DebCreData->rowTint = [this](int row) { return dueTint(DebCreData->value(row, QStringLiteral("REM_DATE")), false); };
+    DebCreData = new WidgetsGridModel(
+        {{QStringLiteral("Name"), QStringLiteral("NAME"), WidgetsColumnKind::Text},
+         {QStringLiteral("Reminder Date"), QStringLiteral("REM_DATE"), WidgetsColumnKind::Date},
+         {QStringLiteral("Balance"), QStringLiteral("BALANCE"), WidgetsColumnKind::Currency}},
+        this);
+    DebCreData->rowTint = [this](int row) {
+        return dueTint(DebCreData->value(row, QStringLiteral("REM_DATE")), false);
+    };
     wigDebCreGrid = makeGrid(QStringLiteral("wigDebCreGrid"), nullptr);
     WidgetsSetUpGrid(wigDebCreGrid, DebCreData, nullptr);
     GridColumns::Attach(wigDebCreGrid, 0, {0});
@@ -299,7 +303,8 @@ TframeWidgets::TframeWidgets(QWidget *parent)
 
     m_panels = new DashboardPanels(panelWidgets);
     wigAccBalance = m_panels->add(QStringLiteral("wigAccBalance"), QStringLiteral("Account Balance"),
-                                  column(nullptr, {wigAccBalFilter, wigAccbalGrid}), "wigAccBalance", "wigAccBalancePo");
+                                  column(nullptr, {wigAccBalFilter, wigAccbalGrid}), "wigAccBalance",
+                                  "wigAccBalancePo");
     wigVatAcc = m_panels->add(QStringLiteral("wigVatAcc"), QStringLiteral("Tax Accounts"),
                               column(nullptr, {wigVatAccGrid}), "wigVatAcc", "wigVatAccPo");
     wigDebCre = m_panels->add(QStringLiteral("wigDebCre"), QStringLiteral("Debtors and Creditors Payments"),
@@ -395,14 +400,16 @@ QString TframeWidgets::Statement(WidgetQuery which)
         return QStringLiteral("select * from ACCOUNTS where ACC_TYPE not in (0, 1) and FLAGS in (0, 1)");
     case WidgetQuery::ChequesToDep:
         // STATUS is never null, so these ranges are "neither 2 nor 5" in a form the status index serves.
-        return QStringLiteral("select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
-                              "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
-                              "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS "
-                              "from CHEQUES where STATUS < 2 or STATUS in (3, 4) or STATUS > 5 "
-                              "order by DEPOSIT_DATE");
+        return QStringLiteral(
+            "select CHEQUE_ID, DEPOSIT_DATE, AMOUNT, "
+            "case STATUS when 0 then 'On hand' when 1 then 'Deposited' when 2 then 'Realized' "
+            "when 3 then 'No Balance' when 4 then 'Pending' else 'Unknown' end as CHQSTATUS "
+            "from CHEQUES where STATUS < 2 or STATUS in (3, 4) or STATUS > 5 "
+            "order by DEPOSIT_DATE");
     case WidgetQuery::DebCre:
-        return QStringLiteral("select first :RowCount skip :SkipCount IS_DEBTOR, REM_DATE, trim(NAME) as NAME, "
-                              "BALANCE from DEBTORS_AND_CREDITORS where BALANCE <> 0 order by REM_DATE");
+        return QStringLiteral(
+            "select first :RowCount skip :SkipCount IS_DEBTOR, REM_DATE, trim(NAME) as NAME, "
+            "BALANCE from DEBTORS_AND_CREDITORS where BALANCE <> 0 order by REM_DATE");
     case WidgetQuery::LastTrans:
         // JOURNAL leads, walked newest first along IX_JOURNAL_ID_DESC; the
         // outer joins keep it in front and the two "is not null" make both
@@ -424,28 +431,30 @@ QString TframeWidgets::Statement(WidgetQuery which)
             "where X.TOACCFLAG in (0, 1) and X.FROMACCFLAG in (0, 1) "
             "order by X.JOURNAL_ID desc, X.R_POSTING_ID desc, X.F_POSTING_ID desc");
     case WidgetQuery::VatAcc:
-        return QStringLiteral("select trim(A.ACC_NAME) as ACC_NAME, A.ACC_BALANCE, "
-                              "(select first 1 V.END_DATE from VAT_PAID V where V.VAT_ACC_ID = A.ACC_ID "
-                              "order by V.JOURNAL_ID desc) as END_DATE "
-                              "from ACCOUNTS A where A.ACC_TYPE = 4 and A.FLAGS in (0, 1) "
-                              "order by END_DATE desc");
+        return QStringLiteral(
+            "select trim(A.ACC_NAME) as ACC_NAME, A.ACC_BALANCE, "
+            "(select first 1 V.END_DATE from VAT_PAID V where V.VAT_ACC_ID = A.ACC_ID "
+            "order by V.JOURNAL_ID desc) as END_DATE "
+            "from ACCOUNTS A where A.ACC_TYPE = 4 and A.FLAGS in (0, 1) "
+            "order by END_DATE desc");
     case WidgetQuery::ChartAccounts:
         // Money lent, borrowed and repaid through "Debtors" and "Creditors"
         // is neither an incoming nor an expense; the other side of each of
         // their entries is a bank or cash account, never charted.
-        return QStringLiteral("select ACC_ID, trim(ACC_NAME) as ACC_NAME from ACCOUNTS "
-                              "where ACC_TYPE = :AccType and FLAGS in (0, 1) and ACC_ID not in (:Debtors, :Creditors)");
+        return QStringLiteral(
+            "select ACC_ID, trim(ACC_NAME) as ACC_NAME from ACCOUNTS "
+            "where ACC_TYPE = :AccType and FLAGS in (0, 1) and ACC_ID not in (:Debtors, :Creditors)");
     case WidgetQuery::ChartTotals:
         // The stored day totals: at most one row per account and day of the
         // period. An account without postings in it gets no total.
-        return QStringLiteral("select A.ACC_ID, (select sum(T.TOTAL) from ACC_DAY_TOTALS T "
-                              "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate) as ACCTOTAL "
-                              "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1) "
-                              "and A.ACC_ID not in (:Debtors, :Creditors)");
+        return QStringLiteral(
+            "select A.ACC_ID, (select sum(T.TOTAL) from ACC_DAY_TOTALS T "
+            "where T.ACC_ID = A.ACC_ID and T.TOTAL_DATE between :FromDate and :ToDate) as ACCTOTAL "
+            "from ACCOUNTS A where A.ACC_TYPE = :AccType and A.FLAGS in (0, 1) "
+            "and A.ACC_ID not in (:Debtors, :Creditors)");
     }
     return {};
 }
-
 
 void TframeWidgets::RefreshWigDataSets()
 {

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
-#include "DateEdit.h"
 #include "AppIcon.h"
 #include "AskToChangeApp.h"
 #include "BookCopies.h"
+#include "DateEdit.h"
 #include "Deployment.h"
 #include "Events.h"
 #include "FrameDebtorsAndCreditors.h"
@@ -248,10 +248,12 @@ void TfrmMain::buildToolbar()
     home->addWidget(lblContactUs, 0, Qt::AlignBottom);
 
     // Accounting
-    tbAccManager = toolButton(tlbrPageAccounting, "tbAccManager", QStyle::SP_DirHomeIcon, QStringLiteral("Accounts Manager"));
-    tbNewTransaction =
-        toolButton(tlbrPageAccounting, "tbNewTransaction", QStyle::SP_FileDialogNewFolder, QStringLiteral("New Transaction"));
-    tbCategories = toolButton(tlbrPageAccounting, "tbCategories", QStyle::SP_FileDialogListView, QStringLiteral("Categories"));
+    tbAccManager = toolButton(tlbrPageAccounting, "tbAccManager", QStyle::SP_DirHomeIcon,
+                              QStringLiteral("Accounts Manager"));
+    tbNewTransaction = toolButton(tlbrPageAccounting, "tbNewTransaction", QStyle::SP_FileDialogNewFolder,
+                                  QStringLiteral("New Transaction"));
+    tbCategories = toolButton(tlbrPageAccounting, "tbCategories", QStyle::SP_FileDialogListView,
+                              QStringLiteral("Categories"));
     auto *accounting = new QHBoxLayout(tlbrPageAccounting);
     accounting->setContentsMargins(4, 2, 4, 2);
     accounting->addWidget(
@@ -265,10 +267,12 @@ void TfrmMain::buildToolbar()
     accounting->addStretch();
 
     // Reports
-    tbAccReport = toolButton(tlbrPageReports, "tbAccReport", QStyle::SP_FileDialogContentsView, QStringLiteral("Accounts"));
+    tbAccReport = toolButton(tlbrPageReports, "tbAccReport", QStyle::SP_FileDialogContentsView,
+                             QStringLiteral("Accounts"));
     tbTransReport = toolButton(tlbrPageReports, "tbTransReport", QStyle::SP_FileIcon, QStringLiteral("Transactions"));
     tbIncExpReport = toolButton(tlbrPageReports, "tbIncExpReport", QStyle::SP_ArrowUp, QStringLiteral("Cash Flow"));
-    tbLedgerReport = toolButton(tlbrPageReports, "tbLedgerReport", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ledger"));
+    tbLedgerReport = toolButton(tlbrPageReports, "tbLedgerReport", QStyle::SP_FileDialogDetailedView,
+                                QStringLiteral("Ledger"));
     auto *reports = new QHBoxLayout(tlbrPageReports);
     reports->setContentsMargins(4, 2, 4, 2);
     reports->addWidget(buttonGroup(tlbrPageReports, "tbarAccReport", QStringLiteral("Accounts"), single(tbAccReport)));
@@ -319,15 +323,18 @@ void TfrmMain::buildToolbar()
     filterRows->addLayout(row1);
     filterRows->addLayout(row2);
 
-    tbAddDebCre = toolButton(tlbrPageDebCre, "tbAddDebCre", QStyle::SP_FileDialogNewFolder, QStringLiteral("Add or Update"));
+    tbAddDebCre = toolButton(tlbrPageDebCre, "tbAddDebCre", QStyle::SP_FileDialogNewFolder,
+                             QStringLiteral("Add or Update"));
     tbDebCreTrans = toolButton(tlbrPageDebCre, "tbDebCreTrans", QStyle::SP_ArrowRight, QStringLiteral("Transaction"));
     tbNewCheque = toolButton(tlbrPageDebCre, "tbNewCheque", QStyle::SP_FileIcon, QStringLiteral("New Cheque"));
-    tbChequeUpdate = toolButton(tlbrPageDebCre, "tbChequeUpdate", QStyle::SP_BrowserReload, QStringLiteral("Update Cheques"));
+    tbChequeUpdate = toolButton(tlbrPageDebCre, "tbChequeUpdate", QStyle::SP_BrowserReload,
+                                QStringLiteral("Update Cheques"));
     auto *debCre = new QHBoxLayout(tlbrPageDebCre);
     debCre->setContentsMargins(4, 2, 4, 2);
     debCre->addWidget(buttonGroup(tlbrPageDebCre, "tbarFilterDebCre", QStringLiteral("Filter"), filterRows));
     debCre->addWidget(separator(tlbrPageDebCre));
-    debCre->addWidget(buttonGroup(tlbrPageDebCre, "tbarAddDebCre", QStringLiteral("Add or Update"), single(tbAddDebCre)));
+    debCre->addWidget(
+        buttonGroup(tlbrPageDebCre, "tbarAddDebCre", QStringLiteral("Add or Update"), single(tbAddDebCre)));
     debCre->addWidget(separator(tlbrPageDebCre));
     debCre->addWidget(
         buttonGroup(tlbrPageDebCre, "tbarDebCreTrans", QStringLiteral("Transaction"), single(tbDebCreTrans)));
@@ -830,16 +837,49 @@ void TfrmMain::tbSettingsClick()
     }
 }
 
-void TfrmMain::tbAccManagerClick() { ExecForm(Form::AccountsManager); }
-void TfrmMain::tbNewTransactionClick() { ExecForm(Form::NewTransaction); }
-void TfrmMain::tbCategoriesClick() { ExecForm(Form::Categories); }
-void TfrmMain::tbAccReportClick() { ExecForm(Form::AccountsReport); }
-void TfrmMain::tbTransReportClick() { ExecForm(Form::TransSmryReport); }
-void TfrmMain::tbIncExpReportClick() { ExecForm(Form::IncExpReport); }
+void TfrmMain::tbAccManagerClick()
+{
+    ExecForm(Form::AccountsManager);
+}
+void TfrmMain::tbNewTransactionClick()
+{
+    ExecForm(Form::NewTransaction);
+}
+void TfrmMain::tbCategoriesClick()
+{
+    ExecForm(Form::Categories);
+}
+void TfrmMain::tbAccReportClick()
+{
+    ExecForm(Form::AccountsReport);
+}
+void TfrmMain::tbTransReportClick()
+{
+    ExecForm(Form::TransSmryReport);
+}
+void TfrmMain::tbIncExpReportClick()
+{
+    ExecForm(Form::IncExpReport);
+}
 
-void TfrmMain::tbLedgerReportClick() { ExecForm(Form::LedgerExport); }
+void TfrmMain::tbLedgerReportClick()
+{
+    ExecForm(Form::LedgerExport);
+}
 
-void TfrmMain::tbAddDebCreClick() { ExecForm(Form::NewDebCre); }
-void TfrmMain::tbDebCreTransClick() { ExecForm(Form::DebCreTransaction); }
-void TfrmMain::tbNewChequeClick() { ExecForm(Form::NewCheque); }
-void TfrmMain::tbChequeUpdateClick() { ExecForm(Form::UpdateCheque); }
+void TfrmMain::tbAddDebCreClick()
+{
+    ExecForm(Form::NewDebCre);
+}
+void TfrmMain::tbDebCreTransClick()
+{
+    ExecForm(Form::DebCreTransaction);
+}
+void TfrmMain::tbNewChequeClick()
+{
+    ExecForm(Form::NewCheque);
+}
+void TfrmMain::tbChequeUpdateClick()
+{
+    ExecForm(Form::UpdateCheque);
+}

@@ -1,20 +1,20 @@
 #include "Startup.h"
 
+#include "Accounting.h"
 #include "AppData.h"
 #include "BookCopies.h"
 #include "DayTotals.h"
-#include "Accounting.h"
-#include "WindowForms.h"
 #include "Globals.h"
 #include "Log.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "RunWithDemoDB.h"
-#include "SingleInstance.h"
 #include "SettingsFile.h"
+#include "SingleInstance.h"
 #include "Splash.h"
 #include "TerminationSignals.h"
 #include "UserStore.h"
+#include "WindowForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,8 +72,7 @@ void FinishStagedRestores()
 void SettleOpenedBook()
 {
     const bool triedTheBook = SettingsFile
-                              && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0)
-                                     == SettingsSentinelValue;
+        && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0) == SettingsSentinelValue;
     if (!triedTheBook)
         return;
     const QString book = ProgramFolder() + DatabaseFileName;
@@ -83,7 +82,8 @@ void SettleOpenedBook()
                                      << "is back at" << book;
         ShowError(QStringLiteral("The restored Database could not be opened, so the Database it replaced was put "
                                  "back.\r\nThe restored file was kept as \"%1\".")
-                      .arg(QDir::toNativeSeparators(QFileInfo(book).absolutePath() + QStringLiteral("/Database_Restore_Failed.FDB"))));
+                      .arg(QDir::toNativeSeparators(QFileInfo(book).absolutePath()
+                                                    + QStringLiteral("/Database_Restore_Failed.FDB"))));
     } else if (restored && !StartupFailed) {
         qCInfo(lcFiles).noquote() << "Restore done: the restored book" << book << "opened";
     }

@@ -13,9 +13,9 @@ QString MaintenanceToolPath();
 
 // The start-up steps after the single-instance lock, in the order
 // RunApplication takes them.
-void FinishStagedRestores();     // of both books; a restore that fails is reported
-void RemoveMaintenanceTool();    // and resets the database choice
-void ChooseDatabase();           // asks about the demo book when the user store says so
+void FinishStagedRestores();  // of both books; a restore that fails is reported
+void RemoveMaintenanceTool(); // and resets the database choice
+void ChooseDatabase();        // asks about the demo book when the user store says so
 bool DatabaseFileExists();
 
 // Runs the whole program; returns the process exit code.

@@ -56,7 +56,8 @@ TransSmryFilterBar::TransSmryFilterBar(QPushButton *categories, QPushButton *cat
     setStyleSheet(QStringLiteral("#tbTransSmryFilterBar { background: #fff4cc; border: 1px solid #e6c870; }"));
     tbTransSmryLblFiltered = new QLabel(this);
     tbTransSmryLblFiltered->setObjectName(QStringLiteral("tbTransSmryLblFiltered"));
-    tbTransSmryBtnShowAll = WidgetsLinkButton(QStringLiteral("Show All"), QStringLiteral("tbTransSmryBtnShowAll"), this);
+    tbTransSmryBtnShowAll = WidgetsLinkButton(QStringLiteral("Show All"), QStringLiteral("tbTransSmryBtnShowAll"),
+                                              this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 2, 8, 2);
     layout->addWidget(tbTransSmryLblFiltered);
@@ -69,7 +70,8 @@ TransSmryFilterBar::TransSmryFilterBar(QPushButton *categories, QPushButton *cat
 void TransSmryFilterBar::readAll()
 {
     m_allCategories = readIds(QStringLiteral("select CATEGORY_ID from CATEGORIES"), QStringLiteral("CATEGORY_ID"));
-    m_allTypes = readIds(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"), QStringLiteral("CATEGORY_TYPE_ID"));
+    m_allTypes = readIds(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES"),
+                         QStringLiteral("CATEGORY_TYPE_ID"));
 }
 
 QString TransSmryFilterBar::Text(int categories, int allCategories, int categoryTypes, int allCategoryTypes)
@@ -78,7 +80,8 @@ QString TransSmryFilterBar::Text(int categories, int allCategories, int category
     if (categories < allCategories)
         parts << part(categories, allCategories, QStringLiteral("category"), QStringLiteral("categories"));
     if (categoryTypes < allCategoryTypes)
-        parts << part(categoryTypes, allCategoryTypes, QStringLiteral("category type"), QStringLiteral("category types"));
+        parts << part(categoryTypes, allCategoryTypes, QStringLiteral("category type"),
+                      QStringLiteral("category types"));
     return parts.isEmpty() ? QString() : QStringLiteral("Filtered: ") + parts.join(QStringLiteral(", "));
 }
 

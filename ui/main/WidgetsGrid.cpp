@@ -205,9 +205,8 @@ void WidgetsSetUpGrid(QTableView *grid, WidgetsGridModel *model, WidgetsSortFilt
         if (!proxy->isSortable(section))
             return;
         const bool again = header->isSortIndicatorShown() && header->sortIndicatorSection() == section;
-        const Qt::SortOrder order = again && header->sortIndicatorOrder() == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
+        const Qt::SortOrder order = again && header->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                                : Qt::AscendingOrder;
         header->setSortIndicatorShown(true);
         header->setSortIndicator(section, order);
         proxy->sort(section, order);
@@ -222,9 +221,10 @@ QPushButton *WidgetsLinkButton(const QString &text, const QString &name, QWidget
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #0000ff; border: none; padding: 2px 6px; }"
-                                         "QPushButton:disabled { color: #a0a0a0; }"
-                                         "QPushButton:hover { text-decoration: underline; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: #0000ff; border: none; padding: 2px 6px; }"
+                       "QPushButton:disabled { color: #a0a0a0; }"
+                       "QPushButton:hover { text-decoration: underline; }"));
     return button;
 }
 

@@ -97,8 +97,10 @@ TfrmIncExpReport::TfrmIncExpReport(QWidget *parent)
     PageControl->addWidget(tabCompByAcc);
     PageControl->addWidget(tabCompByCat);
 
-    treeIncAccounts = listControl("treeIncAccounts", QStringLiteral("Incoming Accounts (Select to include)"), tabCompByAcc);
-    treeExpAccounts = listControl("treeExpAccounts", QStringLiteral("Expenses Accounts (Select to include)"), tabCompByAcc);
+    treeIncAccounts = listControl("treeIncAccounts", QStringLiteral("Incoming Accounts (Select to include)"),
+                                  tabCompByAcc);
+    treeExpAccounts = listControl("treeExpAccounts", QStringLiteral("Expenses Accounts (Select to include)"),
+                                  tabCompByAcc);
     treeIncAccounts->setRootIsDecorated(false);
     treeExpAccounts->setRootIsDecorated(false);
     auto *byAcc = new QHBoxLayout(tabCompByAcc);
@@ -160,9 +162,10 @@ void TfrmIncExpReport::fillAccounts(QTreeWidget *tree, int accountType)
     tree->clear();
     auto q = AppData->CreateQuery();
     // The loan accounts are neither incomings nor expenses: not offered.
-    q->setSql(QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS "
-                             "where ACC_TYPE = :AccType and (FLAGS = :Active or FLAGS = :Deactivated) "
-                             "and ACC_ID not in (:Debtors, :Creditors)"));
+    q->setSql(
+        QStringLiteral("select ACC_ID, ACC_NAME from ACCOUNTS "
+                       "where ACC_TYPE = :AccType and (FLAGS = :Active or FLAGS = :Deactivated) "
+                       "and ACC_ID not in (:Debtors, :Creditors)"));
     q->bind(QStringLiteral("AccType"), accountType);
     q->bind(QStringLiteral("Debtors"), DebtorsAccID);
     q->bind(QStringLiteral("Creditors"), CreditorsAccID);

@@ -1,7 +1,7 @@
 #include "ReportDialogs.h"
 
-#include "DateEdit.h"
 #include "AppData.h"
+#include "DateEdit.h"
 #include "DbErrorGuard.h"
 #include "ReportQueries.h"
 

@@ -261,7 +261,8 @@ void TReportPreview::btnPrintClick()
 void TReportPreview::btnExportPdfClick()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("Export PDF"), QDir(folder).filePath(m_report.title() + QStringLiteral(".pdf")),
+    QFileDialog dialog(this, QStringLiteral("Export PDF"),
+                       QDir(folder).filePath(m_report.title() + QStringLiteral(".pdf")),
                        QStringLiteral("PDF Files (*.pdf)"));
     dialog.setObjectName(QStringLiteral("dlgExportPdf"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

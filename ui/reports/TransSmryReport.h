@@ -49,8 +49,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-inline const QString TransSmryEmptyFilterMessage =
-    QStringLiteral("Please Select some Accounts, Categories and Category Types.");
+inline const QString TransSmryEmptyFilterMessage = QStringLiteral(
+    "Please Select some Accounts, Categories and Category Types.");
 
 // Created once at start-up; the main window shows it with exec().
 extern TfrmTransSmryReport *frmTransSmryReport;

@@ -136,15 +136,16 @@ QWidget *TfrmPreferences::buildGeneralPage()
     chMinimizeToTray = checkBox(QStringLiteral("chMinimizeToTray"), QStringLiteral("Minimize to Tray"), page);
     chConfirmOnCLose = checkBox(QStringLiteral("chConfirmOnCLose"), QStringLiteral("Confirm on Close"), page);
     chAutoUpdate = checkBox(QStringLiteral("chAutoUpdate"), QStringLiteral("Update automatically"), page);
-    chAskForDemoDB =
-        checkBox(QStringLiteral("chAskForDemoDB"), QStringLiteral("Ask to run with the Demo Database"), page);
+    chAskForDemoDB = checkBox(QStringLiteral("chAskForDemoDB"), QStringLiteral("Ask to run with the Demo Database"),
+                              page);
 
     auto *resetTitle = new QLabel(QStringLiteral("How to Reset Settings:"), page);
     QFont bold = resetTitle->font();
     bold.setBold(true);
     resetTitle->setFont(bold);
     auto *resetText = new QLabel(
-        QStringLiteral("Close the application, delete the \u201CSettings.ini\u201D file and open the application."), page);
+        QStringLiteral("Close the application, delete the \u201CSettings.ini\u201D file and open the application."),
+        page);
     resetText->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(page);
@@ -174,7 +175,8 @@ QWidget *TfrmPreferences::buildWidgetPage()
     layout->addWidget(heading(QStringLiteral("Widgets Settings"), page));
     layout->addSpacing(6);
     layout->addWidget(new QLabel(QStringLiteral("Enabled Widgets"), page));
-    for (QCheckBox *box : {ChWigAccBalance, ChWigVatAcc, ChWigDebCre, ChWigChequesToDep, ChWigLastTrans, ChWigTransSmry})
+    for (QCheckBox *box :
+         {ChWigAccBalance, ChWigVatAcc, ChWigDebCre, ChWigChequesToDep, ChWigLastTrans, ChWigTransSmry})
         layout->addWidget(box);
     layout->addStretch();
     return page;
@@ -191,8 +193,8 @@ QWidget *TfrmPreferences::buildUsersPage()
     cbUserName->setObjectName(QStringLiteral("cbUserName"));
     cbUserName->setEditable(false);
     ebPassword = edit(QStringLiteral("ebPassword"), QStringLiteral("Password"), true, groupChPassword);
-    ebConfirmPassword =
-        edit(QStringLiteral("ebConfirmPassword"), QStringLiteral("Confirm Password"), true, groupChPassword);
+    ebConfirmPassword = edit(QStringLiteral("ebConfirmPassword"), QStringLiteral("Confirm Password"), true,
+                             groupChPassword);
     btnChPass = new QPushButton(QStringLiteral("&Save"), groupChPassword);
     btnChPass->setObjectName(QStringLiteral("btnChPass"));
     auto *changeLayout = new QGridLayout(groupChPassword);
@@ -212,8 +214,8 @@ QWidget *TfrmPreferences::buildUsersPage()
     auto *typeLabel = new QLabel(QStringLiteral("New User Type"), groupAddUsers);
     typeLabel->setStyleSheet(QStringLiteral("color: grey; font-style: italic;"));
     edNewUserPass = edit(QStringLiteral("edNewUserPass"), QStringLiteral("Password"), true, groupAddUsers);
-    edNewUserConPass =
-        edit(QStringLiteral("edNewUserConPass"), QStringLiteral("Confirm Password"), true, groupAddUsers);
+    edNewUserConPass = edit(QStringLiteral("edNewUserConPass"), QStringLiteral("Confirm Password"), true,
+                            groupAddUsers);
     btnAddUser = new QPushButton(QStringLiteral("&Add"), groupAddUsers);
     btnAddUser->setObjectName(QStringLiteral("btnAddUser"));
     auto *typeRow = new QHBoxLayout;
