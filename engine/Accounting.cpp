@@ -1,6 +1,7 @@
 #include "Accounting.h"
 
 #include "AppData.h"
+#include "AuditTrail.h"
 #include "ColumnLengths.h"
 #include "Deployment.h"
 #include "Events.h"
@@ -119,9 +120,10 @@ TAccounting::TAccounting()
 
     try {
         ensureChequeBookedColumn();
+        AuditTrail::Ensure(AppData->SQLConnection);
     } catch (const std::exception &e) {
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
-        qCWarning(lcEngine).noquote() << "Start-up stopped: the cheques could not be prepared:"
+        qCWarning(lcEngine).noquote() << "Start-up stopped: the book could not be prepared:"
                                       << LastAccountingError.DatabaseMessage;
         StartupFailed = true;
         ShowError(QStringLiteral("The Database could not be prepared for this version of the program:\r\n")

@@ -1,5 +1,6 @@
 #include "BookFiles.h"
 
+#include "BookSchema.h"
 #include "CategoryIcons.h"
 #include "DayTotals.h"
 #include "Db.h"
@@ -14,29 +15,6 @@
 namespace BookFiles {
 
 namespace {
-
-QStringList schemaStatements()
-{
-    QFile file(QStringLiteral(":/core/schema.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("The schema script is missing from the program."));
-    QStringList statements;
-    QString current;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (const QString &line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QStringLiteral("--")))
-            continue;
-        current += line + u'\n';
-        if (trimmed.endsWith(u';')) {
-            current = current.trimmed();
-            current.chop(1);
-            statements << current;
-            current.clear();
-        }
-    }
-    return statements;
-}
 
 QString randomPassword()
 {
@@ -59,7 +37,7 @@ void CreateEmptyBook(const QString &path, const QString &password)
     db.setDatabase(path);
     db.setPassword(password);
     Query q(db);
-    for (const QString &statement : schemaStatements()) {
+    for (const QString &statement : SchemaStatements()) {
         q.setSql(statement);
         q.exec();
     }

@@ -1,0 +1,87 @@
+#include "AuditTrail.h"
+
+#include "BookSchema.h"
+#include "Db.h"
+#include "Globals.h"
+
+#include <QDateTime>
+
+namespace AuditTrail {
+
+namespace {
+
+constexpr int kUserNameLength = 100;
+constexpr int kSubjectLength = 200;
+constexpr int kValueLength = 4000;
+
+// Counted in characters, as the database counts them.
+QString fitted(const QString &text, int length)
+{
+    const QList<uint> characters = text.toUcs4();
+    if (characters.size() <= length)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), length);
+}
+
+} // namespace
+
+void Record(DbConnection &db, const Change &change)
+{
+    // A row committed on its own could tell of a change that never happened.
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("The trail is written only inside the change's transaction."));
+    Query q(db);
+    q.setSql(
+        QStringLiteral("insert into AUDIT_LOG (CHANGED_AT, USERNAME, OPERATION, JOURNAL_ID, ACC_ID, SUBJECT, "
+                       "BEFORE_TEXT, AFTER_TEXT) values (:ChangedAt, :UserName, :Operation, :JournalID, :AccID, "
+                       ":Subject, :Before, :After)"));
+    q.bind(QStringLiteral("ChangedAt"), QDateTime::currentDateTime());
+    q.bind(QStringLiteral("UserName"), fitted(LoggedUserName, kUserNameLength));
+    q.bind(QStringLiteral("Operation"), change.Operation);
+    q.bind(QStringLiteral("JournalID"), change.JournalID);
+    q.bind(QStringLiteral("AccID"), change.AccID);
+    q.bind(QStringLiteral("Subject"), fitted(change.Subject, kSubjectLength));
+    q.bind(QStringLiteral("Before"), fitted(change.Before, kValueLength));
+    q.bind(QStringLiteral("After"), fitted(change.After, kValueLength));
+    q.exec();
+}
+
+void Ensure(DbConnection &db)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :Table"));
+    q.bind(QStringLiteral("Table"), QStringLiteral("AUDIT_LOG"));
+    q.open();
+    const bool present = !q.isEmpty();
+    q.close();
+    if (present)
+        return;
+
+    Transaction t(db);
+    for (const QString &statement : SchemaStatements()) {
+        if (!statement.contains(QStringLiteral("AUDIT_LOG")))
+            continue;
+        q.setSqlAsWritten(statement);
+        q.exec();
+    }
+    t.commit();
+}
+
+QString Money(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+QString Date(const QDate &date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+QString Named(const QString &text, const QVariant &id)
+{
+    if (id.isNull())
+        return QString();
+    return QStringLiteral("%1 (id %2)").arg(text.trimmed(), id.toString()).trimmed();
+}
+
+} // namespace AuditTrail
