@@ -2,6 +2,7 @@
 
 #include "Accounting.h"
 #include "AppData.h"
+#include "BalanceRule.h"
 #include "BookFiles.h"
 #include "Db.h"
 #include "Deployment.h"
@@ -21,7 +22,7 @@ namespace LargeBook {
 
 namespace {
 
-enum AccType { Income = 0, Expenses = 1, Bank = 2, Cash = 3, Tax = 4 };
+using namespace AccountType;
 enum EntryType { IncomeEntry = 0, ExpenseEntry = 1, TransferEntry = 2, TaxPaymentEntry = 3 };
 
 // Entries are written and committed in batches of this many.
@@ -211,6 +212,7 @@ private:
     QVector<int> m_expenseAccounts;
     QVector<int> m_taxAccounts;
     QHash<int, double> m_taxRate;
+    QHash<int, int> m_accType;
     QVector<int> m_categories;
     int m_taxCategory = 0;
     int m_transferCategory = 0;
@@ -269,9 +271,11 @@ private:
         q.open();
         for (q.first(); !q.eof(); q.next()) {
             const int id = q.value(QStringLiteral("ACC_ID")).toInt();
+            const int type = q.value(QStringLiteral("ACC_TYPE")).toInt();
+            m_accType.insert(id, type);
             if (id == DebtorsAccID || id == CreditorsAccID)
                 continue;
-            switch (q.value(QStringLiteral("ACC_TYPE")).toInt()) {
+            switch (type) {
             case Income:
                 m_incomeAccounts << id;
                 break;
@@ -384,7 +388,7 @@ private:
     }
 
     // One entry as the engine writes it: the journal row, then the paying
-    // and the receiving posting.
+    // and the receiving posting, moving their balances by the engine's rule.
     int entry(int type, const QDate &date, int categoryId, const QString &invoice, int taxAccId, int payingAcc,
               int receivingAcc, double amount)
     {
@@ -397,6 +401,8 @@ private:
         const int journalId = m_journal->value(QStringLiteral("JOURNAL_ID")).toInt();
         posting(payingAcc, journalId, -amount);
         posting(receivingAcc, journalId, amount);
+        m_balanceDelta[payingAcc] += BalanceChange(m_accType.value(payingAcc), -amount);
+        m_balanceDelta[receivingAcc] += BalanceChange(m_accType.value(receivingAcc), amount);
         return journalId;
     }
 
@@ -422,8 +428,8 @@ private:
         ++m_summary.cheques;
     }
 
-    // The balances move as PostIncome and PostExpense move them: an income
-    // account and the tax share up for an income, down for an expense.
+    // The tax share, which has no posting, moves the tax owed as PostIncome
+    // and PostExpense move it: up for an income, down for an expense.
     void income(const QDate &date)
     {
         const int cash = pick(m_moneyAccounts);
@@ -432,8 +438,6 @@ private:
         const int taxAcc = chance(35) ? pick(m_taxAccounts) : 0;
         entry(IncomeEntry, date, pick(m_categories), QStringLiteral("INV-%1").arg(++m_invoice, 7, 10, QLatin1Char('0')),
               taxAcc, account, cash, amount);
-        m_balanceDelta[account] += amount;
-        m_balanceDelta[cash] += amount;
         if (taxAcc) {
             const double share = amount * m_taxRate.value(taxAcc) / 100;
             m_balanceDelta[taxAcc] += share;
@@ -449,8 +453,6 @@ private:
         const int taxAcc = chance(25) ? pick(m_taxAccounts) : 0;
         entry(ExpenseEntry, date, pick(m_categories), QStringLiteral("BILL-%1").arg(++m_bill, 7, 10, QLatin1Char('0')),
               taxAcc, cash, account, amount);
-        m_balanceDelta[account] += amount;
-        m_balanceDelta[cash] -= amount;
         if (taxAcc) {
             const double share = amount * m_taxRate.value(taxAcc) / 100;
             m_balanceDelta[taxAcc] -= share;
@@ -466,8 +468,6 @@ private:
             to = m_moneyAccounts[(m_moneyAccounts.indexOf(from) + 1) % m_moneyAccounts.size()];
         const double amount = money(100, 20000);
         entry(TransferEntry, date, m_transferCategory, QString(), 0, from, to, amount);
-        m_balanceDelta[from] -= amount;
-        m_balanceDelta[to] += amount;
     }
 
     // As PostVatPayment: the tax paid leaves the bank and the tax account.
@@ -480,8 +480,6 @@ private:
         m_taxPaid->bind(QStringLiteral("JournalID"), journalId);
         m_taxPaid->bind(QStringLiteral("VatAccID"), taxAcc);
         m_taxPaid->exec();
-        m_balanceDelta[cash] -= amount;
-        m_balanceDelta[taxAcc] -= amount;
         m_taxOwed[taxAcc] -= amount;
         ++m_summary.taxPayments;
     }
@@ -503,13 +501,6 @@ private:
         const int journalId = d->isDebtor
             ? entry(IncomeEntry, date, d->categoryId, QString(), 0, DebtorsAccID, d->accId, amount)
             : entry(ExpenseEntry, date, d->categoryId, QString(), 0, d->accId, CreditorsAccID, amount);
-        if (d->isDebtor) {
-            m_balanceDelta[DebtorsAccID] += amount;
-            m_balanceDelta[d->accId] += amount;
-        } else {
-            m_balanceDelta[CreditorsAccID] += amount;
-            m_balanceDelta[d->accId] -= amount;
-        }
         d->remaining = cents(d->remaining - amount);
         m_paidDelta[d->id] += amount;
         m_link->bind(QStringLiteral("ID"), d->id);
@@ -524,12 +515,8 @@ private:
     void applyBalances()
     {
         Query q(*m_db);
-        q.setSql(QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + :Amount where ACC_ID = :AccID"));
-        for (auto it = m_balanceDelta.cbegin(); it != m_balanceDelta.cend(); ++it) {
-            q.bind(QStringLiteral("Amount"), it.value());
-            q.bind(QStringLiteral("AccID"), it.key());
-            q.exec();
-        }
+        for (auto it = m_balanceDelta.cbegin(); it != m_balanceDelta.cend(); ++it)
+            MoveBalance(q, it.key(), it.value());
         m_balanceDelta.clear();
         q.setSql(QStringLiteral("update DEBTORS_AND_CREDITORS set BALANCE = BALANCE - :Amount where DEB_CRE_ID = :ID"));
         for (auto it = m_paidDelta.cbegin(); it != m_paidDelta.cend(); ++it) {

@@ -2,19 +2,26 @@
 
 #include "AppData.h"
 #include "AuditTrail.h"
+#include "BalanceRule.h"
 #include "ColumnLengths.h"
+#include "DayTotals.h"
 #include "Deployment.h"
 #include "Events.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Log.h"
 #include "Messages.h"
+#include "Passwords.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 TAccounting *Accounting = nullptr;
 
@@ -30,6 +37,14 @@ const QString kChequeNo = QStringLiteral("The cheque number");
 const QString kDebCreName = QStringLiteral("The name");
 const QString kRemarks = QStringLiteral("The remarks");
 const QString kCategoryTypeName = QStringLiteral("The category type name");
+const QString kNotAllowed = QStringLiteral("Not Allowed");
+const QString kCannotChange = QStringLiteral("Cannot Change this Transaction.");
+const QString kCannotDelete = QStringLiteral("Cannot Delete this Transaction.");
+const QString kUncategorized = QStringLiteral("Uncategorized");
+
+// Journal ids one statement of a category deletion covers: the entries move
+// a range at a time, so the caller can show how far the move has come.
+constexpr int kEntriesPerStep = 25000;
 
 // Thrown when a date handed to a statement lies outside the accepted range.
 struct InvalidDate
@@ -57,6 +72,154 @@ QString operationName(const std::source_location &where)
     if (arguments >= 0)
         name.truncate(arguments);
     return name.mid(name.lastIndexOf(u' ') + 1);
+}
+
+QString chequeStatusText(int status)
+{
+    static const QStringList texts = {QStringLiteral("On Hand"),  QStringLiteral("Deposited"),
+                                      QStringLiteral("Realized"), QStringLiteral("No Balance"),
+                                      QStringLiteral("Pending"),  QStringLiteral("Ignore")};
+    return status >= 0 && status < texts.size() ? texts.at(status) : QStringLiteral("Unknown (%1)").arg(status);
+}
+
+QString transactionTypeText(const QVariant &type)
+{
+    static const QStringList texts = {QStringLiteral("Income"), QStringLiteral("Expense"),
+                                      QStringLiteral("Internal Transfer"), QStringLiteral("Tax Payment")};
+    const int code = type.toInt();
+    return code >= 0 && code < texts.size() ? texts.at(code) : QStringLiteral("Unknown (%1)").arg(code);
+}
+
+QString counted(qint64 count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// One posting of an entry, with its account.
+struct Side
+{
+    bool found = false;
+    int postingId = 0;
+    int accId = 0;
+    int accType = -1; // -1: the account is gone
+    QString accName;
+    double amount = 0;
+};
+
+// The two sides of an entry: a posting of 0 or less pays, one above 0
+// receives; with several on a side the last one read counts.
+struct EntrySides
+{
+    Side paying;
+    Side receiving;
+    QList<Side> postings; // every posting, in the order written
+
+    // Tax payments and debts keep their amount and date and stay.
+    bool changeable() const
+    {
+        if (!paying.found || !receiving.found)
+            return false;
+        for (const Side *s : {&paying, &receiving})
+            if (s->accType == AccountType::Tax || s->accId == DebtorsAccID || s->accId == CreditorsAccID)
+                return false;
+        return true;
+    }
+
+    // "Sales to Cash Book": where the money came from and went to.
+    QString accounts() const
+    {
+        QStringList names;
+        for (const Side *s : {&paying, &receiving})
+            if (s->found)
+                names << s->accName;
+        return names.join(QStringLiteral(" to "));
+    }
+};
+
+EntrySides readEntrySides(Query &q, int JournalID)
+{
+    q.setSql(
+        QStringLiteral("select P.POSTING_ID, P.ACC_ID, P.AMOUNT, A.ACC_TYPE, A.ACC_NAME from POSTINGS P "
+                       "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID where P.JOURNAL_ID = :JournalID "
+                       "order by P.POSTING_ID"));
+    q.bind(QStringLiteral("JournalID"), JournalID);
+    q.open();
+    EntrySides sides;
+    for (q.first(); !q.eof(); q.next()) {
+        Side s;
+        s.found = true;
+        s.postingId = q.value(QStringLiteral("POSTING_ID")).toInt();
+        s.accId = q.value(QStringLiteral("ACC_ID")).toInt();
+        s.amount = q.value(QStringLiteral("AMOUNT")).toDouble();
+        // A posting whose account is gone has no type; it counts as not a tax account.
+        const QVariant type = q.value(QStringLiteral("ACC_TYPE"));
+        s.accType = type.isNull() ? -1 : type.toInt();
+        s.accName = strippedName(q.value(QStringLiteral("ACC_NAME")).toString());
+        sides.postings << s;
+        if (s.amount <= 0)
+            sides.paying = s;
+        else
+            sides.receiving = s;
+    }
+    return sides;
+}
+
+// The whole entry as it stands, for the trail of an entry that goes away.
+QString describeEntry(Query &q, int JournalID, const EntrySides &sides)
+{
+    q.setSql(
+        QStringLiteral("select J.TRANSACTION_TYPE, J.JOURNAL_DATE, J.CATEGORY_ID, C.CATEGORY_TEXT, J.INVOICE_NO, "
+                       "J.VAT_ACC_ID, V.ACC_NAME as VAT_ACC_NAME, J.USERNAME from JOURNAL J "
+                       "left join CATEGORIES C on C.CATEGORY_ID = J.CATEGORY_ID "
+                       "left join ACCOUNTS V on V.ACC_ID = J.VAT_ACC_ID where J.JOURNAL_ID = :JournalID"));
+    q.bind(QStringLiteral("JournalID"), JournalID);
+    q.open();
+    const auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("none") : text; };
+    QStringList postings;
+    for (const Side &s : sides.postings)
+        postings << QStringLiteral("%1: %2").arg(AuditTrail::Named(s.accName, s.accId), AuditTrail::Money(s.amount));
+    return QStringList{QStringLiteral("Type: ") + transactionTypeText(q.value(QStringLiteral("TRANSACTION_TYPE"))),
+                       QStringLiteral("Date: ") + AuditTrail::Date(q.value(QStringLiteral("JOURNAL_DATE")).toDate()),
+                       QStringLiteral("Category: ")
+                           + orNone(AuditTrail::Named(q.text(QStringLiteral("CATEGORY_TEXT")),
+                                                      q.value(QStringLiteral("CATEGORY_ID")))),
+                       QStringLiteral("Invoice No.: ") + orNone(q.text(QStringLiteral("INVOICE_NO"))),
+                       QStringLiteral("VAT account: ")
+                           + orNone(AuditTrail::Named(strippedName(q.value(QStringLiteral("VAT_ACC_NAME")).toString()),
+                                                      q.value(QStringLiteral("VAT_ACC_ID")))),
+                       QStringLiteral("User: ") + orNone(q.text(QStringLiteral("USERNAME"))),
+                       QStringLiteral("Postings: ") + orNone(postings.join(QStringLiteral(", ")))}
+        .join(QStringLiteral("; "));
+}
+
+void setPostingAmount(Query &q, int postingId, double amount)
+{
+    q.setSql(QStringLiteral("update POSTINGS set AMOUNT = :Amount where POSTING_ID = :PostingID"));
+    q.bind(QStringLiteral("Amount"), amount);
+    q.bind(QStringLiteral("PostingID"), postingId);
+    q.exec();
+}
+
+// "Text (id N)" of a category, or of a category type; the id alone when
+// the row is gone, nothing for a null id.
+QString namedRow(Query &q, const QString &sql, const QVariant &id)
+{
+    if (id.isNull())
+        return QString();
+    q.setSql(sql);
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    return AuditTrail::Named(q.isEmpty() ? QString() : q.text(QStringLiteral("TEXT")), id);
+}
+
+QString categoryNamed(Query &q, const QVariant &id)
+{
+    return namedRow(q, QStringLiteral("select CATEGORY_TEXT as TEXT from CATEGORIES where CATEGORY_ID = :ID"), id);
+}
+
+QString categoryTypeNamed(Query &q, const QVariant &id)
+{
+    return namedRow(q, QStringLiteral("select TEXT from CATEGORY_TYPES where CATEGORY_TYPE_ID = :ID"), id);
 }
 
 } // namespace
@@ -277,12 +440,15 @@ void TAccounting::insertPosting(int AccID, int JournalID, double Amount)
     SQLQuery->exec();
 }
 
-void TAccounting::moveBalance(int AccID, double Amount)
+void TAccounting::moveBalance(int AccID, int AccType, double PostingAmount)
 {
-    SQLQuery->setSql(QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + :Amount where ACC_ID = :AccID"));
-    SQLQuery->bind(QStringLiteral("Amount"), Amount);
-    SQLQuery->bind(QStringLiteral("AccID"), AccID);
-    SQLQuery->exec();
+    MoveBalance(*SQLQuery, AccID, BalanceChange(AccType, PostingAmount));
+}
+
+void TAccounting::record(const QString &Operation, const QVariant &JournalID, const QVariant &AccID,
+                         const QString &Subject, const QString &Before, const QString &After)
+{
+    AuditTrail::Record(AppData->SQLConnection, {Operation, JournalID, AccID, Subject, Before, After});
 }
 
 bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Acc_ID, int Category_ID,
@@ -299,28 +465,32 @@ bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Ac
             const int J = CurrJournalID;
 
             if (PayVat) {
-                // A tax account without its rate would get a null balance:
-                // the update then finds no row and the posting is refused.
-                SQLQuery->setSql(
-                    QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE %1 (:Amount * (select VAT from "
-                                   "VAT_DATA where ACC_ID = :VatAccID)) / 100 where ACC_ID = :VatAccID and exists "
-                                   "(select 1 from VAT_DATA where ACC_ID = :VatAccID)")
-                        .arg(income ? QStringLiteral("+") : QStringLiteral("-")));
-                SQLQuery->bind(QStringLiteral("Amount"), Amount);
+                // The tax share has no posting: the tax owed rises with an
+                // income and falls with an expense. A tax account without its
+                // rate would get a null balance, so the posting is refused.
+                SQLQuery->setSql(QStringLiteral("select VAT from VAT_DATA where ACC_ID = :VatAccID"));
                 SQLQuery->bind(QStringLiteral("VatAccID"), Vat_Acc_ID);
-                if (SQLQuery->exec() != 1)
+                SQLQuery->open();
+                if (SQLQuery->isEmpty())
                     throw DbError(QStringLiteral("The tax account has no rate."));
+                const double share = Amount * SQLQuery->value(QStringLiteral("VAT")).toDouble() / 100;
+                MoveBalance(*SQLQuery, Vat_Acc_ID, income ? share : -share);
             }
 
+            // An income comes from an income account and an expense goes to
+            // an expense account; a debt is booked on "Debtors", kept as an
+            // income account, or on "Creditors", kept as an expense account.
+            const int accType = income != UpdatingDebCreBalance ? AccountType::Income : AccountType::Expenses;
+            const double accPosting = income ? -Amount : Amount;
             if (income) {
-                insertPosting(Acc_ID, J, -Amount);
+                insertPosting(Acc_ID, J, accPosting);
                 insertPosting(CashOrBank_Acc_ID, J, Amount);
             } else {
                 insertPosting(CashOrBank_Acc_ID, J, -Amount);
-                insertPosting(Acc_ID, J, Amount);
+                insertPosting(Acc_ID, J, accPosting);
             }
-            moveBalance(Acc_ID, UpdatingDebCreBalance ? -Amount : Amount);
-            moveBalance(CashOrBank_Acc_ID, income ? Amount : -Amount);
+            moveBalance(Acc_ID, accType, accPosting);
+            moveBalance(CashOrBank_Acc_ID, AccountType::Bank, -accPosting);
             return true;
         },
         true);
@@ -354,8 +524,8 @@ bool TAccounting::PostInternalTransfer(int From_Acc_ID, int To_Acc_ID, int Categ
             const int J = SQLQuery->isEmpty() ? -1 : SQLQuery->value(QStringLiteral("JOURNAL_ID")).toInt();
             insertPosting(From_Acc_ID, J, -Amount);
             insertPosting(To_Acc_ID, J, Amount);
-            moveBalance(From_Acc_ID, -Amount);
-            moveBalance(To_Acc_ID, Amount);
+            moveBalance(From_Acc_ID, AccountType::Bank, -Amount);
+            moveBalance(To_Acc_ID, AccountType::Bank, Amount);
             return true;
         },
         true);
@@ -385,8 +555,8 @@ bool TAccounting::PostVatPayment(int CashOrBank_Acc_ID, int Vat_Acc_ID, int Cate
             SQLQuery->bind(QStringLiteral("VatAccID"), Vat_Acc_ID);
             SQLQuery->exec();
 
-            moveBalance(CashOrBank_Acc_ID, -Amount);
-            moveBalance(Vat_Acc_ID, -Amount);
+            moveBalance(CashOrBank_Acc_ID, AccountType::Bank, -Amount);
+            moveBalance(Vat_Acc_ID, AccountType::Tax, Amount);
             return true;
         },
         true);
@@ -631,8 +801,12 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
             SQLQuery->bind(QStringLiteral("ID"), debCreId);
             SQLQuery->exec();
 
-            if (Balance != B0)
-                return postDebtMovement(IS_DEBTOR, Acc_ID, Category_ID, Balance - B0, Start_Date);
+            if (Balance == B0)
+                return true;
+            if (!postDebtMovement(IS_DEBTOR, Acc_ID, Category_ID, Balance - B0, Start_Date))
+                return false;
+            record(AuditTrail::DebtorOrCreditorBalance, CurrJournalID, Acc_ID, Name, AuditTrail::Money(B0),
+                   AuditTrail::Money(Balance));
             return true;
         },
         true);
@@ -644,7 +818,8 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
 bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount,
                                     const QString &Invoice_No)
 {
-    SQLQuery->setSql(QStringLiteral("select CATEGORY_ID, IS_DEBTOR from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
+    SQLQuery->setSql(QStringLiteral(
+        "select CATEGORY_ID, IS_DEBTOR, NAME, BALANCE from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
     SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
     SQLQuery->open();
     if (SQLQuery->isEmpty()) {
@@ -654,6 +829,8 @@ bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, 
     }
     const int categoryId = SQLQuery->value(QStringLiteral("CATEGORY_ID")).toInt();
     const bool isDebtor = SQLQuery->value(QStringLiteral("IS_DEBTOR")).toInt() == 1;
+    const QString name = SQLQuery->text(QStringLiteral("NAME"));
+    const double balance = SQLQuery->value(QStringLiteral("BALANCE")).toDouble();
 
     const bool posted = isDebtor
         ? PostIncome(Acc_ID, DebtorsAccID, categoryId, 0, 0, Amount, Date, Invoice_No, false)
@@ -672,6 +849,8 @@ bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, 
     SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
     SQLQuery->bind(QStringLiteral("JournalID"), CurrJournalID);
     SQLQuery->exec();
+    record(AuditTrail::DebtorOrCreditorBalance, CurrJournalID, Acc_ID, name, AuditTrail::Money(balance),
+           AuditTrail::Money(balance - Amount));
     return true;
 }
 
@@ -746,10 +925,10 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
                 return false;
             }
             const int chequeIdInt = SQLQuery->value(QStringLiteral("CHEQUE_ID_INT")).toInt();
+            const int oldStatus = SQLQuery->value(QStringLiteral("STATUS")).toInt();
             // Realized once is booked for good: a cheque set back to another
             // status and realized again books nothing more.
-            const bool booked = SQLQuery->value(QStringLiteral("STATUS")).toInt() == 2
-                || SQLQuery->value(QStringLiteral("BOOKED")).toInt() == 1;
+            const bool booked = oldStatus == 2 || SQLQuery->value(QStringLiteral("BOOKED")).toInt() == 1;
             const bool booksNow = !booked && Status == 2;
 
             SQLQuery->setSql(QStringLiteral(
@@ -767,9 +946,380 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
             SQLQuery->bind(QStringLiteral("ChequeIdInt"), chequeIdInt);
             SQLQuery->exec();
 
-            if (booksNow)
-                return postDebCrePayment(Deb_Cre_ID, Acc_ID, Realized_Date, Amount, QStringLiteral(""));
+            if (booksNow && !postDebCrePayment(Deb_Cre_ID, Acc_ID, Realized_Date, Amount, QStringLiteral("")))
+                return false;
+            if (Status != oldStatus)
+                record(AuditTrail::ChequeStatus, booksNow ? QVariant(CurrJournalID) : QVariant(),
+                       booksNow ? QVariant(Acc_ID) : QVariant(), NewChequeID, chequeStatusText(oldStatus),
+                       chequeStatusText(Status));
             return true;
         },
         true);
+}
+
+bool TAccounting::ChangeAmount(int JournalID, double NewAmount)
+{
+    if (!validAmount(NewAmount))
+        return false;
+    return runOperation(
+        [&] {
+            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
+            if (!sides.changeable()) {
+                SetLastError(kNotAllowed, kCannotChange);
+                return false;
+            }
+            const double old = sides.receiving.amount;
+            moveBalance(sides.paying.accId, sides.paying.accType, old - NewAmount);
+            moveBalance(sides.receiving.accId, sides.receiving.accType, NewAmount - old);
+            setPostingAmount(*SQLQuery, sides.receiving.postingId, NewAmount);
+            setPostingAmount(*SQLQuery, sides.paying.postingId, -NewAmount);
+            record(AuditTrail::ChangeAmount, JournalID, QVariant(), sides.accounts(), AuditTrail::Money(old),
+                   AuditTrail::Money(NewAmount));
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::ChangeDate(int JournalID, TDateTime Date)
+{
+    if (!validDate(Date))
+        return false;
+    return runOperation(
+        [&] {
+            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
+            if (!sides.changeable()) {
+                SetLastError(kNotAllowed, kCannotChange);
+                return false;
+            }
+            SQLQuery->setSql(QStringLiteral("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :JournalID"));
+            SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+            SQLQuery->open();
+            const QDate old = SQLQuery->value(QStringLiteral("JOURNAL_DATE")).toDate();
+
+            SQLQuery->setSql(
+                QStringLiteral("update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
+            bindDate(QStringLiteral("JournalDate"), Date);
+            SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+            SQLQuery->exec();
+            record(AuditTrail::ChangeDate, JournalID, QVariant(), sides.accounts(), AuditTrail::Date(old),
+                   AuditTrail::Date(DateOf(Date)));
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::ChangeCategory(int JournalID, int CategoryID)
+{
+    return runOperation(
+        [&] {
+            // Any entry's category can change, tax and debt entries included.
+            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
+            SQLQuery->setSql(QStringLiteral("select CATEGORY_ID from JOURNAL where JOURNAL_ID = :JournalID"));
+            SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty()) {
+                SetLastError(kNotAllowed, kCannotChange);
+                return false;
+            }
+            const QString before = categoryNamed(*SQLQuery, SQLQuery->value(QStringLiteral("CATEGORY_ID")));
+
+            SQLQuery->setSql(
+                QStringLiteral("update JOURNAL set CATEGORY_ID = :CategoryID where JOURNAL_ID = :JournalID"));
+            SQLQuery->bind(QStringLiteral("CategoryID"), CategoryID);
+            SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+            SQLQuery->exec();
+            record(AuditTrail::ChangeCategory, JournalID, QVariant(), sides.accounts(), before,
+                   categoryNamed(*SQLQuery, CategoryID));
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::UndoTransaction(int JournalID)
+{
+    return runOperation(
+        [&] {
+            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
+            if (!sides.changeable()) {
+                SetLastError(kNotAllowed, kCannotDelete);
+                return false;
+            }
+            const QString entry = describeEntry(*SQLQuery, JournalID, sides);
+            const double old = sides.receiving.amount;
+            moveBalance(sides.paying.accId, sides.paying.accType, old);
+            moveBalance(sides.receiving.accId, sides.receiving.accType, -old);
+            SQLQuery->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));
+            SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+            SQLQuery->exec();
+            SQLQuery->setSql(QStringLiteral("delete from JOURNAL where JOURNAL_ID = :JournalID"));
+            SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
+            SQLQuery->exec();
+            record(AuditTrail::Undone, JournalID, QVariant(), sides.accounts(), entry, QString());
+            return true;
+        },
+        true);
+}
+
+// The categories below `CategoryID` and itself, each after the ones below
+// it; "Uncategorized" is left out.
+void TAccounting::collectSubtree(int CategoryID, int UncategorizedID, QSet<int> &path, QList<int> &order)
+{
+    // A parent chain that loops back would recurse for ever.
+    if (path.contains(CategoryID))
+        throw DbError(QStringLiteral("The categories below this one refer back to it; nothing was deleted."));
+    path.insert(CategoryID);
+
+    SQLQuery->setSql(QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY = :ParentID"));
+    SQLQuery->bind(QStringLiteral("ParentID"), CategoryID);
+    SQLQuery->open();
+    QList<int> children;
+    for (SQLQuery->first(); !SQLQuery->eof(); SQLQuery->next())
+        children << SQLQuery->text(QStringLiteral("CATEGORY_ID")).toInt();
+    for (int child : std::as_const(children))
+        collectSubtree(child, UncategorizedID, path, order);
+    path.remove(CategoryID);
+
+    if (CategoryID != UncategorizedID)
+        order << CategoryID;
+}
+
+bool TAccounting::DeleteCategories(int CategoryID, const TProgress &Progress)
+{
+    const bool ok = runOperation(
+        [&] {
+            // The root category named "Uncategorized" takes what the deleted ones held.
+            int uncategorized = -1;
+            SQLQuery->setSql(
+                QStringLiteral("select CATEGORY_ID, CATEGORY_TEXT from CATEGORIES where PARENT_CATEGORY is null"));
+            SQLQuery->open();
+            for (SQLQuery->first(); !SQLQuery->eof() && uncategorized == -1; SQLQuery->next())
+                if (SQLQuery->text(QStringLiteral("CATEGORY_TEXT")) == kUncategorized)
+                    uncategorized = SQLQuery->value(QStringLiteral("CATEGORY_ID")).toInt();
+            if (CategoryID == uncategorized) {
+                SetLastError(kNotAllowed, QStringLiteral("Cannot Delete \"Uncategorized\" category."));
+                return false;
+            }
+            if (uncategorized == -1) {
+                SetLastError(
+                    kNotAllowed,
+                    QStringLiteral("Cannot delete Categories. Please add a category named \"Uncategorized\"."));
+                return false;
+            }
+
+            // The subtree in the order it is deleted, children before their parent.
+            QSet<int> path;
+            QList<int> order;
+            collectSubtree(CategoryID, uncategorized, path, order);
+            const QString condition = IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("C"), order.size());
+
+            // What the trail tells of each category, read before anything moves.
+            struct Deleted
+            {
+                QString text;
+                QString before;
+                qint64 entries = 0;
+                qint64 debts = 0;
+            };
+            QHash<int, Deleted> deleted;
+            SQLQuery->setSql(
+                QStringLiteral("select C.CATEGORY_ID, C.CATEGORY_TEXT, C.PARENT_CATEGORY, P.CATEGORY_TEXT as "
+                               "PARENT_TEXT from CATEGORIES C left join CATEGORIES P on P.CATEGORY_ID = "
+                               "C.PARENT_CATEGORY where %1")
+                    .arg(IdListCondition(QStringLiteral("C.CATEGORY_ID"), QStringLiteral("C"), order.size())));
+            BindIdList(*SQLQuery, QStringLiteral("C"), order);
+            SQLQuery->open();
+            for (SQLQuery->first(); !SQLQuery->eof(); SQLQuery->next()) {
+                Deleted d;
+                d.text = SQLQuery->text(QStringLiteral("CATEGORY_TEXT"));
+                const QVariant id = SQLQuery->value(QStringLiteral("CATEGORY_ID"));
+                const QVariant parent = SQLQuery->value(QStringLiteral("PARENT_CATEGORY"));
+                d.before = AuditTrail::Named(d.text, id);
+                if (!parent.isNull())
+                    d.before += QStringLiteral(", under ")
+                        + AuditTrail::Named(SQLQuery->text(QStringLiteral("PARENT_TEXT")), parent);
+                deleted.insert(id.toInt(), d);
+            }
+            for (const auto &[table, count] : {std::pair{QStringLiteral("JOURNAL"), &Deleted::entries},
+                                               std::pair{QStringLiteral("DEBTORS_AND_CREDITORS"), &Deleted::debts}}) {
+                SQLQuery->setSql(
+                    QStringLiteral("select CATEGORY_ID, count(*) as ROWS_IN from %1 where %2 group by CATEGORY_ID")
+                        .arg(table, condition));
+                BindIdList(*SQLQuery, QStringLiteral("C"), order);
+                SQLQuery->open();
+                for (SQLQuery->first(); !SQLQuery->eof(); SQLQuery->next()) {
+                    const int id = SQLQuery->value(QStringLiteral("CATEGORY_ID")).toInt();
+                    if (deleted.contains(id))
+                        deleted[id].*count = SQLQuery->value(QStringLiteral("ROWS_IN")).toLongLong();
+                }
+            }
+
+            for (int categoryId : std::as_const(order)) {
+                SQLQuery->setSql(QStringLiteral("delete from CATEGORIES where CATEGORY_ID = :CategoryID"));
+                SQLQuery->bind(QStringLiteral("CategoryID"), categoryId);
+                SQLQuery->exec();
+            }
+
+            // The entries of every deleted category move a range of journal
+            // ids at a time: a range's pages are written once for all the
+            // categories, and the caller learns how far the move has come.
+            SQLQuery->setSql(QStringLiteral("select min(JOURNAL_ID) as LOW, max(JOURNAL_ID) as HIGH from JOURNAL"));
+            SQLQuery->open();
+            const qint64 low = SQLQuery->value(QStringLiteral("LOW")).toLongLong();
+            const qint64 high = SQLQuery->value(QStringLiteral("HIGH")).toLongLong();
+            const int steps = SQLQuery->value(QStringLiteral("LOW")).isNull()
+                ? 1
+                : static_cast<int>((high - low) / kEntriesPerStep + 1);
+            // Step k moves the entries from low + k steps on; the first and
+            // the last step reach every id below and above, so no entry is
+            // left behind.
+            auto firstId = [&](int step) {
+                return step == 0 ? std::numeric_limits<int>::min()
+                                 : static_cast<int>(low + qint64(step) * kEntriesPerStep);
+            };
+            DayTotals::MoveCategoryEntries(AppData->SQLConnection, order, uncategorized, [&] {
+                SQLQuery->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :UncategorizedID where %1 "
+                                                "and JOURNAL_ID between :Low and :High")
+                                     .arg(condition));
+                for (int step = 0; step < steps; ++step) {
+                    SQLQuery->bind(QStringLiteral("UncategorizedID"), uncategorized);
+                    BindIdList(*SQLQuery, QStringLiteral("C"), order);
+                    SQLQuery->bind(QStringLiteral("Low"), firstId(step));
+                    SQLQuery->bind(QStringLiteral("High"),
+                                   step + 1 == steps ? std::numeric_limits<int>::max() : firstId(step + 1) - 1);
+                    SQLQuery->exec();
+                    if (Progress)
+                        Progress(step + 1, steps);
+                }
+            });
+
+            SQLQuery->setSql(QStringLiteral("update DEBTORS_AND_CREDITORS set CATEGORY_ID = :UncategorizedID where %1")
+                                 .arg(condition));
+            SQLQuery->bind(QStringLiteral("UncategorizedID"), uncategorized);
+            BindIdList(*SQLQuery, QStringLiteral("C"), order);
+            SQLQuery->exec();
+
+            const QString target = AuditTrail::Named(kUncategorized, uncategorized);
+            for (int categoryId : std::as_const(order)) {
+                const auto it = deleted.constFind(categoryId);
+                if (it == deleted.constEnd())
+                    continue;
+                record(AuditTrail::DeleteCategory, QVariant(), QVariant(), it->text, it->before,
+                       QStringLiteral("Deleted; %1 and %2 moved to %3")
+                           .arg(counted(it->entries, QStringLiteral("entry"), QStringLiteral("entries")),
+                                counted(it->debts, QStringLiteral("debtor or creditor"),
+                                        QStringLiteral("debtors or creditors")),
+                                target));
+            }
+            return true;
+        },
+        true);
+    if (ok)
+        TransSmryFiltersLoaded = false;
+    return ok;
+}
+
+bool TAccounting::SetCategoryType(int CategoryID, int TypeID)
+{
+    const bool ok = runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral(
+                "select CATEGORY_TEXT, CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = :CategoryID"));
+            SQLQuery->bind(QStringLiteral("CategoryID"), CategoryID);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Not Found"), QStringLiteral("Please select a category."));
+                return false;
+            }
+            const QString text = SQLQuery->text(QStringLiteral("CATEGORY_TEXT"));
+            const QVariant oldType = SQLQuery->value(QStringLiteral("CATEGORY_TYPE_ID"));
+            const QString before = categoryTypeNamed(*SQLQuery, oldType);
+
+            SQLQuery->setSql(
+                QStringLiteral("update CATEGORIES set CATEGORY_TYPE_ID = :TypeID where CATEGORY_ID = :CategoryID"));
+            SQLQuery->bind(QStringLiteral("TypeID"), TypeID);
+            SQLQuery->bind(QStringLiteral("CategoryID"), CategoryID);
+            SQLQuery->exec();
+            if (oldType.isNull() || oldType.toInt() != TypeID)
+                record(AuditTrail::CategoryType, QVariant(), QVariant(), text, before,
+                       categoryTypeNamed(*SQLQuery, TypeID));
+            return true;
+        },
+        true);
+    if (ok)
+        TransSmryFiltersLoaded = false;
+    return ok;
+}
+
+bool TAccounting::SetAccountFlags(int AccID, int Flags)
+{
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("Update accounts set flags = :Flags where acc_id = :AccID"));
+            SQLQuery->bind(QStringLiteral("Flags"), Flags);
+            SQLQuery->bind(QStringLiteral("AccID"), AccID);
+            SQLQuery->exec();
+            return true;
+        },
+        true);
+}
+
+bool TAccounting::AddUser(const QString &UserName, const QString &Password, int UserType)
+{
+    if (LoggedUserType != 0) {
+        SetLastError(kNotAllowed, QStringLiteral("Only an Administrator can add Users."));
+        return false;
+    }
+    if (UserName.trimmed().isEmpty() || Password.trimmed().isEmpty()) {
+        SetLastError(kDataValidation, QStringLiteral("Please enter the Username and the Password."));
+        return false;
+    }
+    if (!fitsColumn(UserName, ColumnLength::UserName, QStringLiteral("The user name")))
+        return false;
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("select count(*) as USERS from MULTIUSER where USERNAME = :Name"));
+            SQLQuery->bind(QStringLiteral("Name"), UserName);
+            SQLQuery->open();
+            if (SQLQuery->value(QStringLiteral("USERS")).toInt() > 0) {
+                SetLastError(QStringLiteral("Already Exist"), QStringLiteral("This User already Exists."));
+                return false;
+            }
+            SQLQuery->setSql(QStringLiteral("insert into MULTIUSER values (:Name, :Pass, :Type)"));
+            SQLQuery->bind(QStringLiteral("Name"), UserName);
+            SQLQuery->bind(QStringLiteral("Pass"), HashPassword(Password));
+            SQLQuery->bind(QStringLiteral("Type"), UserType);
+            SQLQuery->exec();
+            // Never the password nor its hash: the trail is read by others.
+            record(AuditTrail::UserAdded, QVariant(), QVariant(), UserName, QString(),
+                   UserType == 0       ? QStringLiteral("Administrator")
+                       : UserType == 1 ? QStringLiteral("User")
+                                       : QStringLiteral("Unknown (%1)").arg(UserType));
+            return true;
+        },
+        false);
+}
+
+bool TAccounting::ChangePassword(const QString &UserName, const QString &Password)
+{
+    if (UserName.isEmpty() || Password.trimmed().isEmpty()) {
+        SetLastError(kDataValidation, QStringLiteral("Please enter the Username and the new Password."));
+        return false;
+    }
+    if (LoggedUserType != 0 && UserName != LoggedUserName) {
+        SetLastError(kNotAllowed, QStringLiteral("You can change only your own Password."));
+        return false;
+    }
+    return runOperation(
+        [&] {
+            SQLQuery->setSql(QStringLiteral("update MULTIUSER set USERPASS = :Pass where USERNAME = :Name"));
+            SQLQuery->bind(QStringLiteral("Pass"), HashPassword(Password));
+            SQLQuery->bind(QStringLiteral("Name"), UserName);
+            if (SQLQuery->exec() == 0) {
+                SetLastError(QStringLiteral("Not Found"), QStringLiteral("This User not found."));
+                return false;
+            }
+            record(AuditTrail::PasswordChanged, QVariant(), QVariant(), UserName, QString(), QString());
+            return true;
+        },
+        false);
 }

@@ -4,6 +4,8 @@
 #include "Db.h"
 #include "Records.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -68,6 +70,28 @@ public:
                        const QString &Cheque_ID, const QString &NewChequeID, const QString &Remarks, int Deb_Cre_ID,
                        int Status, int Acc_ID);
 
+    // Corrections of one entry. Entries of a tax payment or of a debt (on
+    // "Debtors" or "Creditors") keep their amount and date and cannot be
+    // undone; any entry's category can change.
+    bool ChangeAmount(int JournalID, double NewAmount);
+    bool ChangeDate(int JournalID, TDateTime Date);
+    bool ChangeCategory(int JournalID, int CategoryID);
+    bool UndoTransaction(int JournalID);
+
+    // Told how far a long operation has come: `done` of `total` steps.
+    using TProgress = std::function<void(int done, int total)>;
+    // Deletes the category and every category below it, children first,
+    // moving their entries and debtors or creditors to "Uncategorized".
+    bool DeleteCategories(int CategoryID, const TProgress &Progress = {});
+    bool SetCategoryType(int CategoryID, int TypeID);
+    // FLAGS: 1 deactivated plus 2 hidden.
+    bool SetAccountFlags(int AccID, int Flags);
+
+    // Users: a new password is stored hashed. Only an administrator adds
+    // users, and a limited user changes only their own password.
+    bool AddUser(const QString &UserName, const QString &Password, int UserType);
+    bool ChangePassword(const QString &UserName, const QString &Password);
+
 private:
     // `where` names the operation in the log.
     bool runOperation(const std::function<bool()> &body, bool postsDataChanged,
@@ -83,8 +107,14 @@ private:
     void insertJournal(int Transaction_Type, TDateTime Date, int Category_ID, const QString &Invoice_No, int Vat_Acc_ID,
                        bool withVat);
     void insertPosting(int AccID, int JournalID, double Amount);
-    void moveBalance(int AccID, double Amount);
+    // Moves the balance of an account of type `AccType` for a change of
+    // `PostingAmount` in its postings, by the balance rule.
+    void moveBalance(int AccID, int AccType, double PostingAmount);
+    // A row of the trail, inside the operation's transaction.
+    void record(const QString &Operation, const QVariant &JournalID, const QVariant &AccID, const QString &Subject,
+                const QString &Before, const QString &After);
     bool postDebtMovement(bool IS_DEBTOR, int Acc_ID, int Category_ID, double Amount, TDateTime Date);
+    void collectSubtree(int CategoryID, int UncategorizedID, QSet<int> &path, QList<int> &order);
     bool postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount, const QString &Invoice_No);
 
     int m_operationDepth = 0; // > 1 while an operation runs inside another

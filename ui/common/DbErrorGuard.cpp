@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Log.h"
 #include "Messages.h"
+#include "Records.h"
 
 void ShowDbFailure(const DbError &error)
 {
@@ -19,4 +20,12 @@ bool GuardDb(const std::function<void()> &work)
         return false;
     }
     return true;
+}
+
+void ShowEngineFailure(const TLastAccountingError &error)
+{
+    if (error.DatabaseMessage.isEmpty())
+        ShowError(error.ErrorMessage);
+    else
+        ShowDbFailure(DbError(error.DatabaseMessage));
 }

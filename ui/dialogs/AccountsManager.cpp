@@ -1,5 +1,6 @@
 #include "AccountsManager.h"
 
+#include "Accounting.h"
 #include "AppData.h"
 #include "DbErrorGuard.h"
 #include "Formats.h"
@@ -250,15 +251,11 @@ void TfrmAccountsManager::UpdateButtons()
 
 void TfrmAccountsManager::WriteFlags(int flags)
 {
-    const bool written = GuardDb([&] {
-        auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("Update accounts set flags = :Flags where acc_id = :AccID"));
-        q->bind(QStringLiteral("Flags"), flags);
-        q->bind(QStringLiteral("AccID"), SelectedAccID);
-        q->exec();
-    });
-    if (written)
-        LoadAccounts();
+    if (!Accounting->SetAccountFlags(SelectedAccID, flags)) {
+        ShowEngineFailure(Accounting->LastAccountingError);
+        return;
+    }
+    LoadAccounts();
 }
 
 void TfrmAccountsManager::btnShowHideClick()

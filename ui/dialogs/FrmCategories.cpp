@@ -3,7 +3,6 @@
 #include "Accounting.h"
 #include "AppData.h"
 #include "ColumnLengths.h"
-#include "DayTotals.h"
 #include "DbErrorGuard.h"
 #include "Events.h"
 #include "Globals.h"
@@ -30,7 +29,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <memory>
 
 TfrmCategories *frmCategories = nullptr;
@@ -370,57 +368,16 @@ void TfrmCategories::coCategoryTypesSelect(int index)
         return;
     }
     const int categoryId = node->data(0, CategoryIdRole).toInt();
-    try {
-        auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("update CATEGORIES set CATEGORY_TYPE_ID = :TypeID where CATEGORY_ID = :CategoryID"));
-        q->bind(QStringLiteral("TypeID"), CatTypeIndex.at(index).second);
-        q->bind(QStringLiteral("CategoryID"), categoryId);
-        q->exec();
-    } catch (const DbError &error) {
+    if (!Accounting->SetCategoryType(categoryId, CatTypeIndex.at(index).second)) {
         // The list goes back to the type the category still has.
         treeCategoriesSelectionChanged();
-        ShowDbFailure(error);
+        ShowEngineFailure(Accounting->LastAccountingError);
         return;
     }
-    announceChange();
     GuardDb([&] { reloadAfterChange(categoryId); });
 }
 
-void TfrmCategories::btnDelCategoryClick()
-{
-    const QTreeWidgetItem *node = selectedNode();
-    if (!node) {
-        ShowError(QStringLiteral("Please select a category to Delete."));
-        return;
-    }
-    const int categoryId = node->data(0, CategoryIdRole).toInt();
-    if (categoryId == UncategorizedCatID) {
-        ShowError(QStringLiteral("Cannot Delete \"Uncategorized\" category."));
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Delete this category and all sub categories?")))
-        return;
-    if (UncategorizedCatID == -1) {
-        ShowError(QStringLiteral("Cannot delete Categories. Please add a category named \"Uncategorized\"."));
-        return;
-    }
-    const bool deleted = GuardDb([&] {
-        Transaction transaction(AppData->SQLConnection);
-        DeleteCategories(categoryId);
-        transaction.commit();
-    });
-    if (!deleted)
-        return;
-    ShowInfo(QStringLiteral("Categories are Deleted."));
-    announceChange();
-    GuardDb([&] { LoadCategories(); });
-}
-
 namespace {
-
-// Journal ids one statement of a deletion covers: the entries move a range
-// at a time, so the window can show how far the move has come in between.
-constexpr int kEntriesPerStep = 25000;
 
 // Shown while a deletion that takes a while runs: the program's windows
 // keep painting and the bar tells how far it has come. It cannot be
@@ -464,105 +421,57 @@ private:
 class DeletionSteps
 {
 public:
-    DeletionSteps(QWidget *parent, int total)
+    explicit DeletionSteps(QWidget *parent)
         : m_parent(parent)
-        , m_total(total)
     {
         m_clock.start();
     }
 
-    void done()
+    void step(int done, int total)
     {
-        ++m_done;
         if (!m_window && m_clock.elapsed() >= 300)
             m_window = std::make_unique<DeletionProgress>(m_parent);
         if (m_window)
-            m_window->step(m_done, m_total);
+            m_window->step(done, total);
     }
 
 private:
     QWidget *m_parent;
-    int m_total;
-    int m_done = 0;
     QElapsedTimer m_clock;
     std::unique_ptr<DeletionProgress> m_window;
 };
 
 } // namespace
 
-void TfrmCategories::DeleteCategories(int ParentNodeID)
+void TfrmCategories::btnDelCategoryClick()
 {
-    // The subtree in the order it is deleted, children before their parent.
-    QSet<int> path;
-    QList<int> order;
-    collectSubtree(ParentNodeID, path, order);
-    if (order.isEmpty())
+    const QTreeWidgetItem *node = selectedNode();
+    if (!node) {
+        ShowError(QStringLiteral("Please select a category to Delete."));
         return;
-
-    auto q = AppData->CreateQuery();
-    for (int categoryId : std::as_const(order)) {
-        q->setSql(QStringLiteral("delete from CATEGORIES where CATEGORY_ID = :CategoryID"));
-        q->bind(QStringLiteral("CategoryID"), categoryId);
-        q->exec();
     }
-
-    // The entries of every deleted category move a range of journal ids at
-    // a time: a range's pages are written once for all the categories, and
-    // the window shows how far the move has come in between.
-    q->setSql(QStringLiteral("select min(JOURNAL_ID) as LOW, max(JOURNAL_ID) as HIGH from JOURNAL"));
-    q->open();
-    const qint64 low = q->value(QStringLiteral("LOW")).toLongLong();
-    const qint64 high = q->value(QStringLiteral("HIGH")).toLongLong();
-    const int steps = q->value(QStringLiteral("LOW")).isNull() ? 1
-                                                               : static_cast<int>((high - low) / kEntriesPerStep + 1);
-    // Step k moves the entries from low + k steps on; the first and the last
-    // step reach every id below and above, so no entry is left behind.
-    auto firstId = [&](int step) {
-        return step == 0 ? std::numeric_limits<int>::min() : static_cast<int>(low + qint64(step) * kEntriesPerStep);
-    };
-    DeletionSteps progress(this, steps);
-    DayTotals::MoveCategoryEntries(AppData->SQLConnection, order, UncategorizedCatID, [&] {
-        q->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :UncategorizedID where %1 "
-                                 "and JOURNAL_ID between :Low and :High")
-                      .arg(IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("C"), order.size())));
-        for (int step = 0; step < steps; ++step) {
-            q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
-            BindIdList(*q, QStringLiteral("C"), order);
-            q->bind(QStringLiteral("Low"), firstId(step));
-            q->bind(QStringLiteral("High"),
-                    step + 1 == steps ? std::numeric_limits<int>::max() : firstId(step + 1) - 1);
-            q->exec();
-            progress.done();
-        }
-    });
-
-    q->setSql(QStringLiteral("update DEBTORS_AND_CREDITORS set CATEGORY_ID = :UncategorizedID where %1")
-                  .arg(IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("C"), order.size())));
-    q->bind(QStringLiteral("UncategorizedID"), UncategorizedCatID);
-    BindIdList(*q, QStringLiteral("C"), order);
-    q->exec();
-}
-
-void TfrmCategories::collectSubtree(int ParentNodeID, QSet<int> &path, QList<int> &order)
-{
-    // A parent chain that loops back would recurse for ever.
-    if (path.contains(ParentNodeID))
-        throw DbError(QStringLiteral("The categories below this one refer back to it; nothing was deleted."));
-    path.insert(ParentNodeID);
-
-    auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY = :ParentID"));
-    q->bind(QStringLiteral("ParentID"), ParentNodeID);
-    q->open();
-    QList<int> children;
-    for (q->first(); !q->eof(); q->next())
-        children << q->text(QStringLiteral("CATEGORY_ID")).toInt();
-    for (int child : std::as_const(children))
-        collectSubtree(child, path, order);
-    path.remove(ParentNodeID);
-
-    if (ParentNodeID != UncategorizedCatID)
-        order << ParentNodeID;
+    const int categoryId = node->data(0, CategoryIdRole).toInt();
+    if (categoryId == UncategorizedCatID) {
+        ShowError(QStringLiteral("Cannot Delete \"Uncategorized\" category."));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Delete this category and all sub categories?")))
+        return;
+    if (UncategorizedCatID == -1) {
+        ShowError(QStringLiteral("Cannot delete Categories. Please add a category named \"Uncategorized\"."));
+        return;
+    }
+    const bool deleted = [&] {
+        // Its window goes before any message shows.
+        DeletionSteps progress(this);
+        return Accounting->DeleteCategories(categoryId, [&](int done, int total) { progress.step(done, total); });
+    }();
+    if (!deleted) {
+        ShowEngineFailure(Accounting->LastAccountingError);
+        return;
+    }
+    ShowInfo(QStringLiteral("Categories are Deleted."));
+    GuardDb([&] { LoadCategories(); });
 }
 
 void TfrmCategories::btnCloseClick()

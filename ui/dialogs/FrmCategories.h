@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QString>
 
 class QCheckBox;
@@ -52,12 +51,6 @@ public:
     QPushButton *btnAddCategoryType;
     QPushButton *btnClose;
 
-    // Deletes the category and its whole subtree, children first, moving
-    // their entries and debtors/creditors to "Uncategorized". The caller
-    // holds the transaction. A deletion that takes a while shows how far it
-    // has come in a window of its own. Throws DbError.
-    void DeleteCategories(int ParentNodeID);
-
 public slots:
     void FormShow();
     void LoadCategories();
@@ -78,9 +71,6 @@ private:
     void reloadAfterChange(int selectedId);
     void announceChange();
     void writeAllIds(const QString &sql, const QString &column, const QString &key);
-    // The categories below ParentNodeID and itself, each after the ones
-    // below it; "Uncategorized" is left out.
-    void collectSubtree(int ParentNodeID, QSet<int> &path, QList<int> &order);
 
     QString m_iconFolder;
 };

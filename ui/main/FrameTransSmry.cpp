@@ -1,9 +1,9 @@
 #include "FrameTransSmry.h"
 
+#include "Accounting.h"
 #include "AppData.h"
 #include "DateEdit.h"
 #include "DbErrorGuard.h"
-#include "Events.h"
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridExport.h"
@@ -675,68 +675,6 @@ void TframeTransSmry::chooseFilter(QStringList &list, bool (*pick)(QStringList &
 
 // ------------------------------------------------------------- corrections
 
-bool TframeTransSmry::EntrySides::changeable() const
-{
-    if (!paying.found || !receiving.found)
-        return false;
-    for (const Side *s : {&paying, &receiving}) {
-        if (s->accType == 4)
-            return false;
-        if (s->accId == DebtorsAccID || s->accId == CreditorsAccID)
-            return false;
-    }
-    return true;
-}
-
-TframeTransSmry::EntrySides TframeTransSmry::readEntrySides(int journalId) const
-{
-    auto q = AppData->CreateQuery();
-    q->setSql(
-        QStringLiteral("select P.POSTING_ID, P.ACC_ID, P.AMOUNT, A.ACC_TYPE from POSTINGS P "
-                       "left join ACCOUNTS A on A.ACC_ID = P.ACC_ID where P.JOURNAL_ID = :JournalID "
-                       "order by P.POSTING_ID"));
-    q->bind(QStringLiteral("JournalID"), journalId);
-    q->open();
-    EntrySides sides;
-    for (q->first(); !q->eof(); q->next()) {
-        Side s;
-        s.found = true;
-        s.postingId = q->value(QStringLiteral("POSTING_ID")).toInt();
-        s.accId = q->value(QStringLiteral("ACC_ID")).toInt();
-        s.amount = q->value(QStringLiteral("AMOUNT")).toDouble();
-        // A posting whose account is gone has no type; it counts as not a tax account.
-        const QVariant type = q->value(QStringLiteral("ACC_TYPE"));
-        s.accType = type.isNull() ? -1 : type.toInt();
-        if (s.amount <= 0)
-            sides.paying = s;
-        else
-            sides.receiving = s;
-    }
-    return sides;
-}
-
-namespace {
-
-void moveBalance(int accId, double delta)
-{
-    auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("update ACCOUNTS set ACC_BALANCE = ACC_BALANCE + :Delta where ACC_ID = :AccID"));
-    q->bind(QStringLiteral("Delta"), delta);
-    q->bind(QStringLiteral("AccID"), accId);
-    q->exec();
-}
-
-void setPostingAmount(int postingId, double amount)
-{
-    auto q = AppData->CreateQuery();
-    q->setSql(QStringLiteral("update POSTINGS set AMOUNT = :Amount where POSTING_ID = :PostingID"));
-    q->bind(QStringLiteral("Amount"), amount);
-    q->bind(QStringLiteral("PostingID"), postingId);
-    q->exec();
-}
-
-} // namespace
-
 bool TframeTransSmry::entrySelected(const QString &noSelection) const
 {
     if (tbTransSmrySelectedJID != -1)
@@ -745,37 +683,13 @@ bool TframeTransSmry::entrySelected(const QString &noSelection) const
     return false;
 }
 
-void TframeTransSmry::runCorrection(const QString &done, const QString &refused, const std::function<bool()> &work)
+// The engine tells the main window itself once the correction is stored.
+void TframeTransSmry::correctionDone(bool ok, const QString &done)
 {
-    enum class Outcome { Failed, Refused, Done } outcome = Outcome::Failed;
-    GuardDb([&] {
-        Transaction t(AppData->SQLConnection);
-        if (!work()) {
-            outcome = Outcome::Refused;
-            return;
-        }
-        t.commit();
-        outcome = Outcome::Done;
-    });
-    if (outcome == Outcome::Refused) {
-        ShowError(refused);
-    } else if (outcome == Outcome::Done) {
+    if (ok)
         ShowInfo(done);
-        PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
-    }
-}
-
-void TframeTransSmry::correctSides(const QString &done, const QString &refused,
-                                   const std::function<void(int journalId, const EntrySides &sides)> &work)
-{
-    const int journalId = tbTransSmrySelectedJID;
-    runCorrection(done, refused, [&] {
-        const EntrySides sides = readEntrySides(journalId);
-        if (!sides.changeable())
-            return false;
-        work(journalId, sides);
-        return true;
-    });
+    else
+        ShowEngineFailure(Accounting->LastAccountingError);
 }
 
 void TframeTransSmry::tbTransSmryBtnChAmtClick()
@@ -791,16 +705,8 @@ void TframeTransSmry::tbTransSmryBtnChAmtClick()
     }
     if (!AskYesNo(QStringLiteral("Are you sure you want to Change this transaction?")))
         return;
-    const double newAmount = std::fabs(typed);
-    correctSides(QStringLiteral("Transaction Changed."), QStringLiteral("Cannot Change this Transaction."),
-                 [&](int, const EntrySides &sides) {
-                     const double old = sides.receiving.amount;
-                     // Income accounts move against their postings, every other account with them.
-                     moveBalance(sides.paying.accId, sides.paying.accType == 0 ? newAmount - old : old - newAmount);
-                     moveBalance(sides.receiving.accId, newAmount - old);
-                     setPostingAmount(sides.receiving.postingId, newAmount);
-                     setPostingAmount(sides.paying.postingId, -newAmount);
-                 });
+    correctionDone(Accounting->ChangeAmount(tbTransSmrySelectedJID, std::fabs(typed)),
+                   QStringLiteral("Transaction Changed."));
 }
 
 void TframeTransSmry::tbTransSmryBtnChCatClick()
@@ -816,15 +722,7 @@ void TframeTransSmry::tbTransSmryBtnChCatClick()
     const QList<int> ids = idsOf(chosen);
     if (ids.isEmpty())
         return;
-    // Any entry's category can change, tax and debt entries included.
-    runCorrection(QStringLiteral("Category is Changed."), QString(), [&] {
-        auto q = AppData->CreateQuery();
-        q->setSql(QStringLiteral("update JOURNAL set CATEGORY_ID = :CategoryID where JOURNAL_ID = :JournalID"));
-        q->bind(QStringLiteral("CategoryID"), ids.first());
-        q->bind(QStringLiteral("JournalID"), journalId);
-        q->exec();
-        return true;
-    });
+    correctionDone(Accounting->ChangeCategory(journalId, ids.first()), QStringLiteral("Category is Changed."));
 }
 
 void TframeTransSmry::tbTransSmryBtnChDateClick()
@@ -833,16 +731,8 @@ void TframeTransSmry::tbTransSmryBtnChDateClick()
         return;
     if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?")))
         return;
-    const QDate date = tbTransSmryTransDate->date();
-    correctSides(
-        QStringLiteral("Date is Changed."), QStringLiteral("Cannot Change this Transaction."),
-        [&](int journalId, const EntrySides &) {
-            auto q = AppData->CreateQuery();
-            q->setSql(QStringLiteral("update JOURNAL set JOURNAL_DATE = :JournalDate where JOURNAL_ID = :JournalID"));
-            q->bind(QStringLiteral("JournalDate"), date);
-            q->bind(QStringLiteral("JournalID"), journalId);
-            q->exec();
-        });
+    correctionDone(Accounting->ChangeDate(tbTransSmrySelectedJID, DateTimeFromQDate(tbTransSmryTransDate->date())),
+                   QStringLiteral("Date is Changed."));
 }
 
 void TframeTransSmry::tbTransSmryBtnUndoClick()
@@ -851,17 +741,5 @@ void TframeTransSmry::tbTransSmryBtnUndoClick()
         return;
     if (!AskYesNo(QStringLiteral("Are you sure you want to Undo this transaction?")))
         return;
-    correctSides(QStringLiteral("Transaction Undone."), QStringLiteral("Cannot Delete this Transaction."),
-                 [&](int journalId, const EntrySides &sides) {
-                     const double old = sides.receiving.amount;
-                     moveBalance(sides.paying.accId, sides.paying.accType == 0 ? -old : old);
-                     moveBalance(sides.receiving.accId, -old);
-                     auto q = AppData->CreateQuery();
-                     q->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));
-                     q->bind(QStringLiteral("JournalID"), journalId);
-                     q->exec();
-                     q->setSql(QStringLiteral("delete from JOURNAL where JOURNAL_ID = :JournalID"));
-                     q->bind(QStringLiteral("JournalID"), journalId);
-                     q->exec();
-                 });
+    correctionDone(Accounting->UndoTransaction(tbTransSmrySelectedJID), QStringLiteral("Transaction Undone."));
 }

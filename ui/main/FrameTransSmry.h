@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -102,32 +100,10 @@ public slots:
     void tbTransSmryBtnUndoClick();
 
 private:
-    struct Side
-    {
-        bool found = false;
-        int postingId = 0;
-        int accId = 0;
-        int accType = 0;
-        double amount = 0;
-    };
-    struct EntrySides
-    {
-        Side paying;
-        Side receiving;
-        bool changeable() const;
-    };
-
     // False, after telling the user with `noSelection`, when no entry is selected.
     bool entrySelected(const QString &noSelection) const;
-    // Runs one correction in one database transaction and tells the user
-    // `done` and the main window that the books changed; work() returning
-    // false refuses it with `refused` and nothing is written. A database
-    // failure is shown.
-    static void runCorrection(const QString &done, const QString &refused, const std::function<bool()> &work);
-    // A correction of the selected entry that only runs when both its sides
-    // can be changed.
-    void correctSides(const QString &done, const QString &refused,
-                      const std::function<void(int journalId, const EntrySides &sides)> &work);
+    // Tells the user `done`, or why the engine did not make the correction.
+    static void correctionDone(bool ok, const QString &done);
     // A date chosen by hand: no preset any more, and only that date is remembered.
     void dateSetByHand(const QString &key, const QDate &date);
     // Runs a picker on the list; a confirmed choice is kept, remembered under
@@ -174,7 +150,6 @@ private:
     void setDatesFromPreset(int index);
     void focusFirstRow();
     int focusedSourceRow() const;
-    EntrySides readEntrySides(int journalId) const;
 
     WidgetsSortFilterProxy *m_proxy;
 };

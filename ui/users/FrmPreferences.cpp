@@ -1,12 +1,12 @@
 #include "FrmPreferences.h"
 
+#include "Accounting.h"
 #include "AppData.h"
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "Globals.h"
 #include "Log.h"
 #include "Messages.h"
-#include "Passwords.h"
 #include "SettingsFile.h"
 #include "UserStore.h"
 
@@ -25,8 +25,6 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace {
 
@@ -68,6 +66,16 @@ bool flagValue(const QVariant &value)
     bool isNumber = false;
     const int number = value.toInt(&isNumber);
     return isNumber ? number != 0 : value.toBool();
+}
+
+// The engine's refusal, or its failure, which the log keeps as `what` and
+// the database's text.
+void userNotStored(const QString &what)
+{
+    const TLastAccountingError &error = Accounting->LastAccountingError;
+    if (!error.DatabaseMessage.isEmpty())
+        qCWarning(lcUi).noquote() << what << error.DatabaseMessage;
+    ShowEngineFailure(error);
 }
 
 } // namespace
@@ -352,21 +360,10 @@ void TfrmPreferences::btnChPassClick()
         ShowError(QStringLiteral("Confirm password dose not match."));
         return;
     }
-    // The disabled list is not the guard: a limited user may only ever
-    // change their own password.
-    if (LoggedUserType != 0 && userName != LoggedUserName) {
-        ShowError(QStringLiteral("You can change only your own Password."));
-        return;
-    }
-    try {
-        const std::unique_ptr<Query> query = AppData->CreateQuery();
-        query->setSql(QStringLiteral("update MULTIUSER set USERPASS = :Pass where USERNAME = :Name"));
-        query->bind(QStringLiteral("Pass"), HashPassword(password));
-        query->bind(QStringLiteral("Name"), userName);
-        query->exec();
-    } catch (const std::exception &error) {
-        qCWarning(lcUi).noquote() << "The password of" << userName << "was not changed:" << error.what();
-        ShowError(QString::fromUtf8(error.what()));
+    // The disabled list is not the guard: the engine lets a limited user
+    // change only their own password.
+    if (!Accounting->ChangePassword(userName, password)) {
+        userNotStored(QStringLiteral("The password of %1 was not changed:").arg(userName));
         return;
     }
     qCInfo(lcUi).noquote() << "Password changed for" << userName;
@@ -391,23 +388,8 @@ void TfrmPreferences::btnAddUserClick()
         ShowError(QStringLiteral("Confirm password dose not match."));
         return;
     }
-    try {
-        const std::unique_ptr<Query> query = AppData->CreateQuery();
-        query->setSql(QStringLiteral("select count(*) as USERS from MULTIUSER where USERNAME = :Name"));
-        query->bind(QStringLiteral("Name"), userName);
-        query->open();
-        if (query->value(QStringLiteral("USERS")).toInt() > 0) {
-            ShowError(QStringLiteral("This User already Exists."));
-            return;
-        }
-        query->setSql(QStringLiteral("insert into MULTIUSER values (:Name, :Pass, :Type)"));
-        query->bind(QStringLiteral("Name"), userName);
-        query->bind(QStringLiteral("Pass"), HashPassword(password));
-        query->bind(QStringLiteral("Type"), coUserType->currentIndex());
-        query->exec();
-    } catch (const std::exception &error) {
-        qCWarning(lcUi).noquote() << "User" << userName << "was not added:" << error.what();
-        ShowError(QString::fromUtf8(error.what()));
+    if (!Accounting->AddUser(userName, password, coUserType->currentIndex())) {
+        userNotStored(QStringLiteral("User %1 was not added:").arg(userName));
         return;
     }
     qCInfo(lcUi).noquote() << "User added:" << userName;
