@@ -23,9 +23,6 @@ int refuseSignalShutdown(const int reason, const int, void *)
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
     , m_handlers(std::make_unique<TerminationHandlers>([this](int signal) {
-        // The engine passes a signal on as well; one request is enough.
-        if (m_received != 0)
-            return;
         m_received = signal;
         emit terminationRequested(signal);
     }))

@@ -1,10 +1,8 @@
 #include "Platform.h"
 #include "SafeFiles.h"
-#include "TerminationSignals.h"
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -190,20 +188,6 @@ private slots:
         TerminationHandlers::post(SIGTERM);
         QTest::qWait(50);
         QCOMPARE(requests.size(), 1);
-    }
-
-    // The engine's request may come after the signal's has been read: the
-    // program is still asked to close only once.
-    void aLateSecondRequestClosesNothingTwice()
-    {
-        TerminationSignals termination;
-        QSignalSpy requests(&termination, &TerminationSignals::terminationRequested);
-        TerminationHandlers::post(SIGTERM);
-        QTRY_COMPARE(requests.count(), 1);
-        TerminationHandlers::post(SIGTERM);
-        QTest::qWait(50);
-        QCOMPARE(requests.count(), 1);
-        QVERIFY(termination.received());
     }
 };
 

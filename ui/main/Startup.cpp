@@ -138,10 +138,16 @@ int RunApplication(int argc, char *argv[])
     UseMessageBoxes();
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &termination, [](int signal) {
-        qCInfo(lcApp) << "Termination signal" << signal << "received: closing";
-        CloseOnTermination();
-    });
+    // The engine passes a signal on beside the program's own handler: a run
+    // is closed once.
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &termination,
+                     [closing = false](int signal) mutable {
+                         if (closing)
+                             return;
+                         closing = true;
+                         qCInfo(lcApp) << "Termination signal" << signal << "received: closing";
+                         CloseOnTermination();
+                     });
 
     std::unique_ptr<QLockFile> lock;
     QString lockError;
