@@ -1,5 +1,14 @@
 #include "ReportLayouts.h"
 
+#include "HistoryQueries.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace {
 
 constexpr double kWidth = 195.9; // usable width between the margins
@@ -157,7 +166,7 @@ std::unique_ptr<TReport> AccSmryReport()
     return report;
 }
 
-std::unique_ptr<TReport> TransSmryReport()
+std::unique_ptr<TReport> TransSmryReport(bool markCorrected)
 {
     auto report = std::make_unique<TReport>(QStringLiteral("TransSmryReport"),
                                             QStringLiteral("Transactions Summary Report"));
@@ -165,14 +174,16 @@ std::unique_ptr<TReport> TransSmryReport()
     addTitleBar(title, 1, QStringLiteral("Transactions Summary Report"));
     addPeriodLine(title, 12);
 
-    addCaptions(*report,
-                {{0, 33.8, "Category"},
-                 {34.3, 28.8, "Invoice No."},
-                 {63.9, 28.8, "Date"},
-                 {92.9, 28.8, "From Account"},
-                 {121.5, 28.8, "To Account"},
-                 {150.8, 28.8, "Amount", Qt::AlignRight | Qt::AlignTop},
-                 {179.7, 15.9, "Tax"}});
+    // The mark stands right after the amount, in a column of its own so an
+    // export keeps it apart from the amount.
+    const double amountWidth = markCorrected ? 26.0 : 28.8;
+    QList<Column> captions{{0, 33.8, "Category"},       {34.3, 28.8, "Invoice No."},
+                           {63.9, 28.8, "Date"},        {92.9, 28.8, "From Account"},
+                           {121.5, 28.8, "To Account"}, {150.8, amountWidth, "Amount", Qt::AlignRight | Qt::AlignTop},
+                           {179.7, 15.9, "Tax"}};
+    if (markCorrected)
+        captions.insert(6, {176.9, 2.8, "*"});
+    addCaptions(*report, captions);
 
     TReportBand &data = report->addBand(TReportBandKind::MasterData, 10, QStringLiteral("TransSmryDS"));
     const double y = 2.5;
@@ -182,10 +193,20 @@ std::unique_ptr<TReport> TransSmryReport()
     data.addText(QRectF(63.9, y, 28.8, 5), field("TransSmryDS", "JOURNAL_DATE"));
     data.addText(QRectF(92.9, y, 28.8, 5), QStringLiteral("[TRIM(TransSmryDS.\"FROMACCOUNT\")]"));
     data.addText(QRectF(121.5, y, 28.8, 5), field("TransSmryDS", "TOACCOUNT"));
-    data.addText(QRectF(150.8, y, 28.8, 5), field("TransSmryDS", "AMOUNT"))
+    data.addText(QRectF(150.8, y, amountWidth, 5), field("TransSmryDS", "AMOUNT"))
         .format(kMoney)
         .align(Qt::AlignRight | Qt::AlignTop);
+    if (markCorrected)
+        data.addText(QRectF(176.9, y, 2.8, 5), field("TransSmryDS", "CORRECTED"));
     data.addText(QRectF(179.7, y, 15.9, 5), field("TransSmryDS", "VAT") + QLatin1Char('%'));
+
+    if (markCorrected) {
+        TReportBand &note = report->addBand(TReportBandKind::ReportSummary, 8);
+        note.addText(QRectF(0, 3, kWidth, 5),
+                     QStringLiteral("* Corrected after it was recorded (amount, date or category): "
+                                    "History on the Accounting page shows what changed."))
+            .size(9);
+    }
 
     addPageFooter(*report, kLightGrey);
     return report;
@@ -201,6 +222,130 @@ std::unique_ptr<TReport> IncExpCompByCatReport()
 {
     return incExpReport({"IncExpCompByCatReport", "Incomings And Expenses", 25, 13, "DSCatIncomings", "DSCatExpenses",
                          "CategoryName", "CatTotal", 5});
+}
+
+namespace {
+
+// The history report's columns, landscape (259.4 mm between the margins).
+constexpr double kHistoryWidth = 259.4;
+constexpr double kHistoryFontSize = 9;
+struct HistoryColumn
+{
+    double x;
+    double width;
+    const char *caption;
+    const char *field;
+    bool wraps;
+};
+const HistoryColumn kHistoryColumns[] = {
+    {0, 36.0, "Time", "CHANGED_AT", true},      {36.0, 22.0, "User", "USERNAME", true},
+    {58.0, 30.0, "Kind", "OPERATION", true},    {88.0, 14.0, "Entry", "JOURNAL_ID", false},
+    {102.0, 38.0, "Subject", "SUBJECT", true},  {140.0, 59.7, "Before", "BEFORE_TEXT", true},
+    {199.7, 59.7, "After", "AFTER_TEXT", true},
+};
+
+// The lines a text takes in a column as the report prints it (the font the
+// report engine uses, less its insets and a little room for rounding),
+// broken between words, and inside a word only when it is wider than the
+// column.
+QStringList wrapped(const QString &text, const QFontMetricsF &metrics, double widthMm)
+{
+    const double room = (widthMm - 1.0) * 100 * 0.97;
+    QStringList lines;
+    for (QString paragraph : text.split(u'\n', Qt::SkipEmptyParts)) {
+        paragraph.remove(u'\r');
+        QString line;
+        for (const QString &word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (metrics.horizontalAdvance(longer) <= room) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            line = word;
+            while (line.size() > 1 && metrics.horizontalAdvance(line) > room) {
+                qsizetype fits = 1;
+                while (fits + 1 < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= room)
+                    ++fits;
+                lines << line.left(fits);
+                line = line.mid(fits);
+            }
+        }
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::unique_ptr<TReport> HistoryReport()
+{
+    auto report = std::make_unique<TReport>(QStringLiteral("HistoryReport"), QStringLiteral("History of Changes"));
+    report->pageSize = QPageSize(QSizeF(279.4, 215.9), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    TReportBand &title = report->addBand(TReportBandKind::ReportTitle, 18);
+    title.addText(QRectF(0, 1, kHistoryWidth, 6), QStringLiteral("History of Changes"))
+        .size(12)
+        .bold()
+        .color(Qt::white)
+        .fill(kGrey)
+        .align(Qt::AlignCenter);
+    title.addText(QRectF(0, 10, kHistoryWidth, 5), QStringLiteral("For [FromDate] to [ToDate]"))
+        .bold()
+        .align(Qt::AlignCenter);
+
+    TReportBand &captions = report->addBand(TReportBandKind::PageHeader, 6);
+    for (const HistoryColumn &c : kHistoryColumns)
+        captions.addText(QRectF(c.x, 0, c.width, 5), QString::fromLatin1(c.caption)).bold();
+    captions.addRule(0, 5.5, kHistoryWidth, 0.5);
+
+    TReportBand &data = report->addBand(TReportBandKind::MasterData, 4.2, QStringLiteral("HistoryDS"));
+    for (const HistoryColumn &c : kHistoryColumns)
+        data.addText(QRectF(c.x, 0, c.width, 4.2), field("HistoryDS", c.field)).size(kHistoryFontSize);
+
+    TReportBand &footer = report->addBand(TReportBandKind::PageFooter, 7);
+    footer.addRule(0, 0, kHistoryWidth, 0.5, kLightGrey);
+    footer.addText(QRectF(0, 1.5, 100, 5), QStringLiteral("[Date] [Time]")).color(kLightGrey);
+    footer.addText(QRectF(kHistoryWidth - 20, 1.5, 20, 5), QStringLiteral("Page [Page#]"))
+        .align(Qt::AlignRight | Qt::AlignTop);
+    return report;
+}
+
+RowSet HistoryReportLines(const RowSet &trail)
+{
+    RowSet lines;
+    for (const HistoryColumn &c : kHistoryColumns)
+        lines.columns << QString::fromLatin1(c.field);
+    // The font the report engine prints the data with.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(qRound(kHistoryFontSize * 25.4 / 72.0 * 100));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(font);
+
+    for (const auto &row : trail.rows) {
+        QList<QStringList> texts;
+        qsizetype count = 1;
+        for (const HistoryColumn &c : kHistoryColumns) {
+            const QVariant value = row[trail.columnIndex(QString::fromLatin1(c.field))];
+            const QString text = c.field == std::string_view("CHANGED_AT") ? HistoryTimeText(value.toDateTime())
+                                                                           : value.toString().trimmed();
+            texts << (c.wraps ? wrapped(text, metrics, c.width) : QStringList{});
+            count = std::max(count, texts.last().size());
+        }
+        for (qsizetype line = 0; line < count; ++line) {
+            QVector<QVariant> printed;
+            for (qsizetype c = 0; c < qsizetype(std::size(kHistoryColumns)); ++c) {
+                const HistoryColumn &column = kHistoryColumns[c];
+                if (column.wraps)
+                    printed << (line < texts[c].size() ? QVariant(texts[c][line]) : QVariant());
+                else
+                    printed << (line > 0 ? QVariant() : row[trail.columnIndex(QString::fromLatin1(column.field))]);
+            }
+            lines.rows << printed;
+        }
+    }
+    return lines;
 }
 
 void SetReportPeriod(TReport &report, const QDate &from, const QDate &to)

@@ -1,6 +1,7 @@
 #include "ReportQueries.h"
 
 #include "DayTotals.h"
+#include "HistoryQueries.h"
 #include "Log.h"
 
 #include <QHash>
@@ -123,7 +124,8 @@ public:
     {
         return {QStringLiteral("CATEGORY_TEXT"), QStringLiteral("ICON"),        QStringLiteral("INVOICE_NO"),
                 QStringLiteral("JOURNAL_DATE"),  QStringLiteral("FROMACCOUNT"), QStringLiteral("TOACCOUNT"),
-                QStringLiteral("AMOUNT"),        QStringLiteral("VAT"),         QStringLiteral("JOURNAL_ID")};
+                QStringLiteral("AMOUNT"),        QStringLiteral("VAT"),         QStringLiteral("JOURNAL_ID"),
+                QStringLiteral("CORRECTED")};
     }
 
     bool next(RowSet &rows) override
@@ -161,6 +163,7 @@ private:
     TTransSmryFilter m_filter;
     QSet<int> m_accounts;
     bool m_started = false;
+    bool m_marking = false; // MarkCorrected, in a book that has a trail
     qint64 m_next = 1;
     qint64 m_high = 0;
     QList<int> m_categories; // chosen, and of a chosen type
@@ -204,6 +207,7 @@ void TransSmrySource::start()
 
     if (m_categories.isEmpty() || m_accounts.isEmpty() || m_filter.FromDate > m_filter.ToDate)
         return;
+    m_marking = m_filter.MarkCorrected && BookHasTrail(m_db);
     q.setSql(PeriodEntryBoundsSql(m_filter.FromDate.daysTo(m_filter.ToDate) <= ShortPeriodDays));
     q.bind(QStringLiteral("FromDate"), m_filter.FromDate);
     q.bind(QStringLiteral("ToDate"), m_filter.ToDate);
@@ -255,6 +259,14 @@ void TransSmrySource::readRange(int low, int high, RowSet &rows)
     std::stable_sort(postings.begin(), postings.end(),
                      [](const Posting &a, const Posting &b) { return a.journalId < b.journalId; });
 
+    QSet<int> corrected;
+    if (m_marking) {
+        const QList<int> ids = CorrectedEntries(m_db, entries.rows.first()[jId].toInt(),
+                                                entries.rows.last()[jId].toInt());
+        corrected = QSet<int>(ids.cbegin(), ids.cend());
+    }
+    const QVariant mark(QStringLiteral("*"));
+
     const QList<QVariant> noRate{QVariant()};
     auto posting = postings.cbegin();
     for (const auto &entry : std::as_const(entries.rows)) {
@@ -274,7 +286,8 @@ void TransSmrySource::readRange(int low, int high, RowSet &rows)
             for (const QVariant &rate : rates)
                 rows.rows.append({category.text, category.icon, entry[jInvoice], entry[jDate],
                                   m_accountNames.value(from.accId), to ? m_accountNames.value(to->accId) : QVariant(),
-                                  to ? QVariant(to->amount) : QVariant(), rate, journalId});
+                                  to ? QVariant(to->amount) : QVariant(), rate, journalId,
+                                  corrected.contains(journalId) ? mark : QVariant()});
         };
         for (auto from = posting; from != end; ++from) {
             if (!(from->amount < 0))

@@ -26,7 +26,8 @@ struct TTransSmryFilter
     QStringList SelAccounts;
     QStringList Categories;
     QStringList Category_Types;
-    QString UserName; // empty: every user
+    QString UserName;           // empty: every user
+    bool MarkCorrected = false; // CORRECTED "*" on the lines of entries corrected since
 };
 
 // The ids of the first and last entry of a period (LOW_ID, HIGH_ID; null
@@ -39,7 +40,8 @@ constexpr int ShortPeriodDays = 7;
 // TransSmryDS: one line per pair of a negative and a positive posting of an
 // entry (a negative one without a positive one gives a line of its own),
 // the entries in the order they were written: CATEGORY_TEXT, ICON,
-// INVOICE_NO, JOURNAL_DATE, FROMACCOUNT, TOACCOUNT, AMOUNT, VAT, JOURNAL_ID.
+// INVOICE_NO, JOURNAL_DATE, FROMACCOUNT, TOACCOUNT, AMOUNT, VAT, JOURNAL_ID,
+// CORRECTED (null unless marking).
 // The id lists must not be empty. Read a range of entries at a time, so a
 // report of a whole book is never held whole.
 std::unique_ptr<TReportRowSource> TransSmryRows(DbConnection &db, const TTransSmryFilter &filter);

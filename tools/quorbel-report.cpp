@@ -3,13 +3,14 @@
 // scripts and tests.
 //
 // Usage: quorbel-report --report KIND --output FILE [--format pdf|xlsx|csv] [options]
-//   KIND  accounts | transactions | incexp-accounts | incexp-categories | ledger
+//   KIND  accounts | transactions | incexp-accounts | incexp-categories | history | ledger
 
 #include "Accounting.h"
 #include "Db.h"
 #include "Deployment.h"
 #include "Export.h"
 #include "Globals.h"
+#include "HistoryQueries.h"
 #include "Ledger.h"
 #include "Log.h"
 #include "ReportExport.h"
@@ -37,6 +38,7 @@ struct Options
     QDate to;
     QString user;
     QList<int> accountTypes;
+    bool markCorrected = false;
 };
 
 QTextStream &err()
@@ -65,9 +67,9 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
 {
     o.kind = parser.value(QStringLiteral("report"));
     o.output = parser.value(QStringLiteral("output"));
-    static const QStringList kinds{QStringLiteral("accounts"), QStringLiteral("transactions"),
+    static const QStringList kinds{QStringLiteral("accounts"),        QStringLiteral("transactions"),
                                    QStringLiteral("incexp-accounts"), QStringLiteral("incexp-categories"),
-                                   QStringLiteral("ledger")};
+                                   QStringLiteral("history"),         QStringLiteral("ledger")};
     if (!kinds.contains(o.kind))
         return fail(QStringLiteral("--report must be one of: %1.").arg(kinds.join(QStringLiteral(", "))));
     if (o.output.isEmpty())
@@ -98,6 +100,9 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
     if (!QFileInfo::exists(o.folder + o.database))
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database));
     o.user = parser.value(QStringLiteral("user"));
+    o.markCorrected = parser.isSet(QStringLiteral("mark-corrected"));
+    if (o.markCorrected && o.kind != u"transactions")
+        return fail(QStringLiteral("--mark-corrected is for the transactions report."));
 
     // The same starting dates as the dialogs; the ledger's come from the book.
     const QDate today = QDate::currentDate();
@@ -138,8 +143,17 @@ std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
         report->setDataSet(QStringLiteral("AccDataDS"), AccountsSummaryQuery(db, o.accountTypes));
         return report;
     }
-    if (o.kind == u"transactions") {
-        report = TransSmryReport();
+    if (o.kind == u"history") {
+        // The tool reads the book as its Administrator: every user's changes,
+        // or those of --user.
+        report = HistoryReport();
+        THistoryFilter filter;
+        filter.FromDate = o.from;
+        filter.ToDate = o.to;
+        filter.UserName = o.user;
+        report->setDataSet(QStringLiteral("HistoryDS"), HistoryReportLines(ReadHistoryRows(db, filter)));
+    } else if (o.kind == u"transactions") {
+        report = TransSmryReport(o.markCorrected);
         TTransSmryFilter filter;
         filter.FromDate = o.from;
         filter.ToDate = o.to;
@@ -147,6 +161,7 @@ std::unique_ptr<TReport> buildReport(DbConnection &db, const Options &o)
         filter.Categories = AllCategoryIds(db);
         filter.Category_Types = AllCategoryTypeIds(db);
         filter.UserName = o.user;
+        filter.MarkCorrected = o.markCorrected;
         if (filter.SelAccounts.isEmpty() || filter.Categories.isEmpty() || filter.Category_Types.isEmpty()) {
             fail(QStringLiteral("The book has no shown account, category or category type to report on."));
             return nullptr;
@@ -194,7 +209,7 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("report"),
-         QStringLiteral("accounts, transactions, incexp-accounts, incexp-categories or ledger."),
+         QStringLiteral("accounts, transactions, incexp-accounts, incexp-categories, history or ledger."),
          QStringLiteral("kind")},
         {QStringLiteral("output"), QStringLiteral("The file to write."), QStringLiteral("file")},
         {QStringLiteral("format"), QStringLiteral("pdf, xlsx or csv; by the output file's extension when left out."),
@@ -207,7 +222,11 @@ int main(int argc, char *argv[])
          QStringLiteral("Last day (yyyy-mm-dd); as the report's dialog when left out, the last entry's for the "
                         "ledger."),
          QStringLiteral("date")},
-        {QStringLiteral("user"), QStringLiteral("Only the entries recorded by this user."), QStringLiteral("name")},
+        {QStringLiteral("user"),
+         QStringLiteral("Only the entries recorded (or, for history, the changes made) by this user."),
+         QStringLiteral("name")},
+        {QStringLiteral("mark-corrected"),
+         QStringLiteral("Transactions report: mark the entries whose amount, date or category was changed since.")},
         {QStringLiteral("account-types"),
          QStringLiteral("Accounts report: type codes to list, e.g. 2,3 (0 income, 1 expenses, 2 bank, 3 cash, 4 tax)."),
          QStringLiteral("codes")},

@@ -194,6 +194,7 @@ private slots:
     void transSmryFilters_data();
     void transSmryFilters();
     void transSmryEmptyPickerStops();
+    void transSmryMarksCorrectedEntries();
     void incExpShowStep();
     void incExpByAccount_data();
     void incExpByAccount();
@@ -412,6 +413,51 @@ void TestReportDialogs::transSmryEmptyPickerStops()
     QVERIFY(!o.preview);
     QVERIFY(o.dialogOpen);
     QCOMPARE(book.messages.texts(), QStringList{TransSmryEmptyFilterMessage});
+}
+
+// Ticked, the lines of an entry corrected since carry "*", explained under
+// the report; a trail row of another kind marks nothing. The box keeps its
+// state from one use to the next.
+void TestReportDialogs::transSmryMarksCorrectedEntries()
+{
+    Book &book = *m_book;
+    const auto entry = [&](const char *invoice) {
+        return book.scalar(QStringLiteral("select JOURNAL_ID from JOURNAL where INVOICE_NO = :Invoice"),
+                           {{"Invoice", QString::fromLatin1(invoice)}});
+    };
+    const QString trail = QStringLiteral(
+        "insert into AUDIT_LOG (CHANGED_AT, USERNAME, OPERATION, JOURNAL_ID) values (current_timestamp, 'bob', "
+        ":Kind, :Id)");
+    book.exec(trail, {{"Kind", QStringLiteral("Change Category")}, {"Id", entry("INV-2")}});
+    book.exec(trail, {{"Kind", QStringLiteral("Debtor or Creditor Balance")}, {"Id", entry("INV-3")}});
+    const QString note = QStringLiteral(
+        "* Corrected after it was recorded (amount, date or category): History on the Accounting page shows what "
+        "changed.");
+    const QString ds = QStringLiteral("TransSmryDS");
+    const auto marked = [&](const Outcome &o) {
+        QStringList lines;
+        for (qsizetype i = 0; i < o.rows[ds].rows.size(); ++i)
+            lines << o.column(ds, QStringLiteral("INVOICE_NO"))[i] + o.column(ds, QStringLiteral("CORRECTED"))[i];
+        return sorted(lines);
+    };
+
+    TfrmTransSmryReport dialog;
+    QVERIFY(!dialog.chMarkCorrected->isChecked());
+    dialog.chMarkCorrected->setChecked(true);
+    dialog.show();
+    Outcome o = pressShowReport(dialog, {ds});
+    QVERIFY(o.preview);
+    QCOMPARE(marked(o), (QStringList{"INV-1", "INV-2*", "INV-3"}));
+    QCOMPARE(o.firstPage.count(QStringLiteral("*")), 2); // the caption and the line
+    QVERIFY2(o.lastPage.contains(note), qPrintable(o.lastPage.join(u'|')));
+
+    dialog.show();
+    QVERIFY(dialog.chMarkCorrected->isChecked());
+    dialog.chMarkCorrected->setChecked(false);
+    o = pressShowReport(dialog, {ds});
+    QCOMPARE(marked(o), (QStringList{"INV-1", "INV-2", "INV-3"}));
+    QVERIFY(!o.firstPage.contains(QStringLiteral("*")));
+    QVERIFY(!o.lastPage.contains(note));
 }
 
 void TestReportDialogs::transSmryDatabaseErrorClosesWithoutPreview()

@@ -11,6 +11,7 @@
 #include "FrameWidgets.h"
 #include "FrmLogin.h"
 #include "Globals.h"
+#include "History.h"
 #include "Log.h"
 #include "Messages.h"
 #include "SettingsFile.h"
@@ -254,6 +255,8 @@ void TfrmMain::buildToolbar()
                                   QStringLiteral("New Transaction"));
     tbCategories = toolButton(tlbrPageAccounting, "tbCategories", QStyle::SP_FileDialogListView,
                               QStringLiteral("Categories"));
+    tbHistory = toolButton(tlbrPageAccounting, "tbHistory", QStyle::SP_FileDialogInfoView, QStringLiteral("History"));
+    tbHistory->setText(QStringLiteral("History"));
     auto *accounting = new QHBoxLayout(tlbrPageAccounting);
     accounting->setContentsMargins(4, 2, 4, 2);
     accounting->addWidget(
@@ -264,6 +267,8 @@ void TfrmMain::buildToolbar()
     accounting->addWidget(separator(tlbrPageAccounting));
     accounting->addWidget(
         buttonGroup(tlbrPageAccounting, "tbarCategories", QStringLiteral("Categories"), single(tbCategories)));
+    accounting->addWidget(separator(tlbrPageAccounting));
+    accounting->addWidget(buttonGroup(tlbrPageAccounting, "tbarHistory", QStringLiteral("History"), single(tbHistory)));
     accounting->addStretch();
 
     // Reports
@@ -364,6 +369,7 @@ void TfrmMain::buildToolbar()
     connect(tbAccManager, &QToolButton::clicked, this, &TfrmMain::tbAccManagerClick);
     connect(tbNewTransaction, &QToolButton::clicked, this, &TfrmMain::tbNewTransactionClick);
     connect(tbCategories, &QToolButton::clicked, this, &TfrmMain::tbCategoriesClick);
+    connect(tbHistory, &QToolButton::clicked, this, &TfrmMain::tbHistoryClick);
     connect(tbAccReport, &QToolButton::clicked, this, &TfrmMain::tbAccReportClick);
     connect(tbTransReport, &QToolButton::clicked, this, &TfrmMain::tbTransReportClick);
     connect(tbIncExpReport, &QToolButton::clicked, this, &TfrmMain::tbIncExpReportClick);
@@ -588,6 +594,8 @@ void TfrmMain::OnMessageAccountingDataChanged()
     frameWidgets->OnAccountingDataChanged();
     frameTransSmry->OnAccountingDataChanged();
     frameDebtorsAndCreditors->RefreshAllGrids();
+    if (frmHistory)
+        frmHistory->OnAccountingDataChanged();
 }
 
 void TfrmMain::OnMessageShowStatusBarText()
@@ -848,6 +856,10 @@ void TfrmMain::tbNewTransactionClick()
 void TfrmMain::tbCategoriesClick()
 {
     ExecForm(Form::Categories);
+}
+void TfrmMain::tbHistoryClick()
+{
+    ShowForm(Form::History);
 }
 void TfrmMain::tbAccReportClick()
 {

@@ -63,6 +63,7 @@ public:
     QToolButton *tbAccManager;
     QToolButton *tbNewTransaction;
     QToolButton *tbCategories;
+    QToolButton *tbHistory;
     QToolButton *tbAccReport;
     QToolButton *tbTransReport;
     QToolButton *tbIncExpReport;
@@ -95,6 +96,7 @@ public slots:
     void tbAccManagerClick();
     void tbNewTransactionClick();
     void tbCategoriesClick();
+    void tbHistoryClick();
     void tbAccReportClick();
     void tbTransReportClick();
     void tbIncExpReportClick();

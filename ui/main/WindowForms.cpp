@@ -7,6 +7,7 @@
 #include "FrmCategories.h"
 #include "FrmLogin.h"
 #include "FrmPreferences.h"
+#include "History.h"
 #include "IncExpReport.h"
 #include "LedgerExport.h"
 #include "MainWindow.h"
@@ -71,6 +72,7 @@ void CreateForms()
     frmNewCheque = make<TfrmNewCheque>(Form::NewCheque);
     frmUpdateCheque = make<TfrmUpdateCheque>(Form::UpdateCheque);
     make<TfrmLedgerExport>(Form::LedgerExport);
+    frmHistory = make<TfrmHistory>(Form::History);
     frmAskToChangeApp = new TfrmAskToChangeApp(frmMain);
     QObject::connect(frmNewTransaction, &TfrmNewTransaction::accountsManagerRequested, frmNewTransaction,
                      [] { ExecForm(Form::AccountsManager); });
@@ -99,6 +101,7 @@ void DestroyForms()
     frmDebCreTransaction = nullptr;
     frmNewCheque = nullptr;
     frmUpdateCheque = nullptr;
+    frmHistory = nullptr;
     frmAskToChangeApp = nullptr;
 }
 
@@ -125,6 +128,17 @@ bool ExecForm(Form form)
     if (!dialog)
         return false;
     dialog->exec();
+    return true;
+}
+
+bool ShowForm(Form form)
+{
+    QDialog *window = dialogs().value(form);
+    if (!window)
+        return false;
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
 }
 

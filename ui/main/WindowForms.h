@@ -23,6 +23,7 @@ enum class Form {
     NewCheque,
     UpdateCheque,
     LedgerExport,
+    History,
 };
 
 void CreateForms();
@@ -34,6 +35,9 @@ void CloseOnTermination();
 
 // Shows a dialog modally; false when it does not exist.
 bool ExecForm(Form form);
+// Shows a window beside the main window and brings it to the front; false
+// when it does not exist.
+bool ShowForm(Form form);
 
 // The maintenance tool carried by the program: written beside it at the
 // first show, started at exit when automatic updating is on.

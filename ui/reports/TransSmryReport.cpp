@@ -11,6 +11,7 @@
 #include "ReportQueries.h"
 #include "Selectors.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFont>
@@ -65,6 +66,11 @@ TfrmTransSmryReport::TfrmTransSmryReport(QWidget *parent)
     btnAccounts = button("btnAccounts", QStringLiteral("Accounts"));
     btnCategories = button("btnCategories", QStringLiteral("Categories"));
     btnCategoryTypes = button("btnCategoryTypes", QStringLiteral("Category Types"));
+    // Kept from one use to the next, as the chosen user is.
+    chMarkCorrected = new QCheckBox(QStringLiteral("Mark corrected entries"), this);
+    chMarkCorrected->setObjectName(QStringLiteral("chMarkCorrected"));
+    chMarkCorrected->setToolTip(QStringLiteral(
+        "Marks with * the entries whose amount, date or category was changed after they were recorded."));
     btnShowReport = button("btnShowReport", QStringLiteral("&Show Report"));
     btnShowReport->setDefault(true);
 
@@ -84,6 +90,7 @@ TfrmTransSmryReport::TfrmTransSmryReport(QWidget *parent)
     filters->addWidget(btnCategories);
     filters->addWidget(btnCategoryTypes);
     grid->addLayout(filters, 5, 0, 1, 4);
+    grid->addWidget(chMarkCorrected, 6, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
@@ -176,7 +183,7 @@ void TfrmTransSmryReport::btnCategoryTypesClick()
 
 void TfrmTransSmryReport::btnShowReportClick()
 {
-    auto report = TransSmryReport();
+    auto report = TransSmryReport(chMarkCorrected->isChecked());
     SetReportPeriod(*report, TransSmryFromDate->date(), TransSmryToDate->date());
     if (SelAccounts.isEmpty() || Categories.isEmpty() || Category_Types.isEmpty()) {
         ShowError(TransSmryEmptyFilterMessage);
@@ -189,6 +196,7 @@ void TfrmTransSmryReport::btnShowReportClick()
     filter.Categories = Categories;
     filter.Category_Types = Category_Types;
     filter.UserName = ChosenUser(coEmployee);
+    filter.MarkCorrected = chMarkCorrected->isChecked();
     DbConnection &db = AppData->SQLConnection;
     report->setDataSet(QStringLiteral("TransSmryDS"), TransSmryRows(db, filter));
     ShowReport(*report, this);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -28,6 +29,7 @@ public:
     QPushButton *btnAccounts;
     QPushButton *btnCategories;
     QPushButton *btnCategoryTypes;
+    QCheckBox *chMarkCorrected;
     QPushButton *btnShowReport;
 
     // Chosen ids (decimal texts).
