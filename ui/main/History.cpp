@@ -51,14 +51,17 @@ TfrmHistory::TfrmHistory(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("History"));
-    resize(980, 520);
+    resize(1100, 600);
 
     lblHeader = named(new QLabel(QStringLiteral("History"), this), "lblHeader");
     QFont headerFont = lblHeader->font();
     headerFont.setBold(true);
     headerFont.setPointSizeF(headerFont.pointSizeF() * 1.4);
     lblHeader->setFont(headerFont);
-    auto *description = new QLabel(QStringLiteral("Every change made to the books, newest first"), this);
+    auto *description = new QLabel(
+        QStringLiteral(
+            "Every change made to the books, newest first. Double-click a change of an entry to see the entry."),
+        this);
     description->setStyleSheet(QStringLiteral("color: grey;"));
 
     chFilterByDate = named(new QCheckBox(QStringLiteral("Between:"), this), "chFilterByDate");
@@ -81,8 +84,8 @@ TfrmHistory::TfrmHistory(QWidget *parent)
          {QStringLiteral("After"), QStringLiteral("AFTER_TEXT"), WidgetsColumnKind::Text}},
         this);
     WidgetsSetUpGrid(gridHistory, gridHistoryModel, nullptr);
-    GridColumns::Attach(gridHistory, ColBefore, {ColUser, ColKind, ColSubject, ColBefore, ColAfter});
-    gridHistory->setToolTip(QStringLiteral("Double-click a change of an entry to see the entry."));
+    // The kind and the user are short and always read whole; the texts give way.
+    GridColumns::Attach(gridHistory, ColBefore, {ColSubject, ColBefore, ColAfter});
 
     lblOlder = WidgetsLinkButton(QStringLiteral("<Older"), QStringLiteral("lblOlder"), this);
     lblNewer = WidgetsLinkButton(QStringLiteral("Newer>"), QStringLiteral("lblNewer"), this);
