@@ -12,7 +12,10 @@ void WhenModalShown(std::function<void(QWidget *)> action, QWidget *except, int 
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     QPointer<QWidget> skip(except);
+    // The poll holds itself only weakly: the pending timer keeps it alive,
+    // and it goes with the last one.
     auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
     *poll = [=]() {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != skip.data() && modal->isVisible()) {
@@ -21,9 +24,10 @@ void WhenModalShown(std::function<void(QWidget *)> action, QWidget *except, int 
         }
         if (timer->elapsed() > timeoutMs)
             qFatal("no modal window appeared");
-        QTimer::singleShot(10, *poll);
+        if (const auto again = self.lock())
+            QTimer::singleShot(10, [again] { (*again)(); });
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 void AnswerFileDialog(const QString &file, QWidget *except)
