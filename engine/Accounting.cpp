@@ -164,6 +164,16 @@ EntrySides readEntrySides(Query &q, int JournalID)
     return sides;
 }
 
+// The entry's two sides, or false with the refusal when they cannot change.
+bool readChangeableSides(TAccounting &engine, int JournalID, const QString &refusal, EntrySides &sides)
+{
+    sides = readEntrySides(*engine.SQLQuery, JournalID);
+    if (sides.changeable())
+        return true;
+    engine.SetLastError(kNotAllowed, refusal);
+    return false;
+}
+
 // The whole entry as it stands, for the trail of an entry that goes away.
 QString describeEntry(Query &q, int JournalID, const EntrySides &sides)
 {
@@ -963,11 +973,9 @@ bool TAccounting::ChangeAmount(int JournalID, double NewAmount)
         return false;
     return runOperation(
         [&] {
-            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
-            if (!sides.changeable()) {
-                SetLastError(kNotAllowed, kCannotChange);
+            EntrySides sides;
+            if (!readChangeableSides(*this, JournalID, kCannotChange, sides))
                 return false;
-            }
             const double old = sides.receiving.amount;
             moveBalance(sides.paying.accId, sides.paying.accType, old - NewAmount);
             moveBalance(sides.receiving.accId, sides.receiving.accType, NewAmount - old);
@@ -986,11 +994,9 @@ bool TAccounting::ChangeDate(int JournalID, TDateTime Date)
         return false;
     return runOperation(
         [&] {
-            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
-            if (!sides.changeable()) {
-                SetLastError(kNotAllowed, kCannotChange);
+            EntrySides sides;
+            if (!readChangeableSides(*this, JournalID, kCannotChange, sides))
                 return false;
-            }
             SQLQuery->setSql(QStringLiteral("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :JournalID"));
             SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
             SQLQuery->open();
@@ -1039,11 +1045,9 @@ bool TAccounting::UndoTransaction(int JournalID)
 {
     return runOperation(
         [&] {
-            const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
-            if (!sides.changeable()) {
-                SetLastError(kNotAllowed, kCannotDelete);
+            EntrySides sides;
+            if (!readChangeableSides(*this, JournalID, kCannotDelete, sides))
                 return false;
-            }
             const QString entry = describeEntry(*SQLQuery, JournalID, sides);
             const double old = sides.receiving.amount;
             moveBalance(sides.paying.accId, sides.paying.accType, old);
