@@ -142,7 +142,7 @@ public:
         BookFiles::CreateEmptyBook(folder + RealDatabaseFileName, deployed);
 
         // The engine runs as in the program, on this folder's book.
-        SetProgramFolder(folder);
+        SetBooksFolder(folder);
         DatabaseFileName = RealDatabaseFileName;
         SettingsFilePath = folder + QStringLiteral("Settings.ini");
         StartupFailed = false;

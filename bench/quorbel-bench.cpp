@@ -262,7 +262,7 @@ private:
 
 void Harness::useFolder(const QString &folder)
 {
-    SetProgramFolder(folder);
+    SetBooksFolder(folder);
     DatabaseFileName = RealDatabaseFileName;
     SettingsFilePath = folder + QStringLiteral("Settings.ini");
     IsDemoDatabase = false;

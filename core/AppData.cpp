@@ -1,5 +1,6 @@
 #include "AppData.h"
 
+#include "BooksFolder.h"
 #include "DayTotals.h"
 #include "Deployment.h"
 #include "Globals.h"
@@ -37,9 +38,9 @@ TAppData::~TAppData()
 
 void TAppData::SQLConnectionBeforeConnect(DbConnection &connection)
 {
-    connection.setDatabase(ProgramFolder() + DatabaseFileName);
+    connection.setDatabase(BooksFolder() + DatabaseFileName);
     connection.setUserName(QStringLiteral("sysdba"));
-    connection.setPassword(ReadDeployment(ProgramFolder()).DatabasePassword);
+    connection.setPassword(ReadDeployment(BooksFolder()).DatabasePassword);
 }
 
 std::unique_ptr<Query> TAppData::CreateQuery()
@@ -113,7 +114,9 @@ void TAppData::DataModuleDestroy()
 
 void TAppData::ResetINIFile()
 {
-    CreateDesktopShortcut(QCoreApplication::applicationFilePath());
+    // An installed copy's package gives the desktop its menu entry.
+    if (!IsInstalledCopy())
+        CreateDesktopShortcut(QCoreApplication::applicationFilePath());
 
     qCInfo(lcFiles).noquote() << "Writing the settings file with its defaults:" << SettingsFilePath;
     QFile empty(SettingsFilePath);

@@ -4,6 +4,7 @@
 #include "Platform.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSettings>
 
 namespace {
@@ -29,6 +30,14 @@ DeploymentSettings ReadDeployment(const QString &folder)
     if (qEnvironmentVariableIsSet("QUORBEL_DEFAULT_USER_PASSWORD"))
         s.DefaultUserPassword = qEnvironmentVariable("QUORBEL_DEFAULT_USER_PASSWORD");
     return s;
+}
+
+QString NewDatabasePassword()
+{
+    QString text;
+    for (int i = 0; i < 24; ++i)
+        text += QString::number(QRandomGenerator::system()->bounded(16), 16);
+    return text;
 }
 
 bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &settings)

@@ -22,5 +22,8 @@ inline const QString HelpWebSite = QStringLiteral("https://quorbel.example/help"
 
 DeploymentSettings ReadDeployment(const QString &folder);
 
+// A random DatabasePassword for a new installation.
+QString NewDatabasePassword();
+
 // Writes the file when missing; returns false when it cannot be written.
 bool CreateDeploymentFile(const QString &folder, const DeploymentSettings &settings);

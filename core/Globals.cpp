@@ -25,24 +25,32 @@ bool MainFormLoading = false;
 bool PreferencesChanged = false;
 
 namespace {
-QString &programFolderOverride()
+QString &booksFolderChoice()
 {
     static QString folder;
+    return folder;
+}
+
+QString withSlash(QString folder)
+{
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
     return folder;
 }
 } // namespace
 
 QString ProgramFolder()
 {
-    QString folder = programFolderOverride();
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
+    return withSlash(QCoreApplication::applicationDirPath());
 }
 
-void SetProgramFolder(const QString &folder)
+QString BooksFolder()
 {
-    programFolderOverride() = QDir(folder).absolutePath();
+    const QString &folder = booksFolderChoice();
+    return folder.isEmpty() ? ProgramFolder() : folder;
+}
+
+void SetBooksFolder(const QString &folder)
+{
+    booksFolderChoice() = withSlash(QDir(folder).absolutePath());
 }

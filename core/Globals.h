@@ -33,7 +33,13 @@ extern bool PreferencesChanged;
 inline const QString RealDatabaseFileName = QStringLiteral("Database.FDB");
 inline const QString DemoDatabaseFileName = QStringLiteral("Demo/Database.FDB");
 
-// The folder of the running executable, with a trailing '/'. Tests point it
-// at a private folder.
+// The folder of the running executable, with a trailing '/': what ships
+// with the program.
 QString ProgramFolder();
-void SetProgramFolder(const QString &folder);
+
+// The folder of the books and every file that belongs to them (settings,
+// deployment values, staged restores, the maintenance tool), with a trailing
+// '/'. Chosen once at start-up (BooksFolder.h); the program's folder until
+// then. Tests and tools point it at a folder of their own.
+QString BooksFolder();
+void SetBooksFolder(const QString &folder);

@@ -10,21 +10,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 namespace BookFiles {
-
-namespace {
-
-QString randomPassword()
-{
-    QString text;
-    for (int i = 0; i < 24; ++i)
-        text += QString::number(QRandomGenerator::system()->bounded(16), 16);
-    return text;
-}
-
-} // namespace
 
 void CreateEmptyBook(const QString &path, const QString &password)
 {
@@ -88,7 +75,7 @@ bool EnsureProgramFiles(const QString &folder, QStringList &report)
     QDir().mkpath(base);
     const QString deployment = base + u'/' + DeploymentFileName;
     if (!QFile::exists(deployment)) {
-        if (CreateDeploymentFile(base, {randomPassword(), DefaultUserPasswordValue}))
+        if (CreateDeploymentFile(base, {NewDatabasePassword(), DefaultUserPasswordValue}))
             report << QStringLiteral("created %1").arg(deployment);
         else {
             report << QStringLiteral("cannot write %1").arg(deployment);

@@ -409,7 +409,7 @@ class StateGuard
 {
 public:
     StateGuard()
-        : m_folder(ProgramFolder())
+        : m_folder(BooksFolder())
         , m_databaseFileName(DatabaseFileName)
         , m_settingsFilePath(SettingsFilePath)
         , m_isDemo(IsDemoDatabase)
@@ -427,7 +427,7 @@ public:
 
     ~StateGuard()
     {
-        SetProgramFolder(m_folder);
+        SetBooksFolder(m_folder);
         DatabaseFileName = m_databaseFileName;
         SettingsFilePath = m_settingsFilePath;
         IsDemoDatabase = m_isDemo;
@@ -505,7 +505,7 @@ void FillDemoFile(const QString &programFolder)
              .writeInteger(SettingsSentinelSection, SettingsSentinelKey, SettingsSentinelValue))
         throw DbError(QStringLiteral("Cannot write the demo book's settings."));
 
-    SetProgramFolder(programFolder);
+    SetBooksFolder(programFolder);
     DatabaseFileName = DemoDatabaseFileName;
     IsDemoDatabase = true;
     StartupFailed = false;

@@ -6,6 +6,7 @@
 //   KIND  accounts | transactions | incexp-accounts | incexp-categories | history | ledger
 
 #include "Accounting.h"
+#include "BooksFolder.h"
 #include "Db.h"
 #include "Deployment.h"
 #include "Export.h"
@@ -93,9 +94,15 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
         else
             return fail(QStringLiteral("--format is needed for %1 (pdf, xlsx or csv).").arg(o.output));
     }
-    o.folder = parser.isSet(QStringLiteral("program-folder")) ? parser.value(QStringLiteral("program-folder"))
-                                                              : QCoreApplication::applicationDirPath();
-    o.folder = QDir(o.folder).absolutePath() + u'/';
+    if (parser.isSet(QStringLiteral("program-folder"))) {
+        o.folder = QDir(parser.value(QStringLiteral("program-folder"))).absolutePath() + u'/';
+    } else {
+        // The books the program itself would open.
+        QString error;
+        if (!PrepareBooksFolder(error))
+            return fail(error);
+        o.folder = BooksFolder();
+    }
     o.database = parser.isSet(QStringLiteral("demo")) ? DemoDatabaseFileName : RealDatabaseFileName;
     if (!QFileInfo::exists(o.folder + o.database))
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database));
@@ -230,7 +237,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("account-types"),
          QStringLiteral("Accounts report: type codes to list, e.g. 2,3 (0 income, 1 expenses, 2 bank, 3 cash, 4 tax)."),
          QStringLiteral("codes")},
-        {QStringLiteral("program-folder"), QStringLiteral("The folder holding the books (default: beside this tool)."),
+        {QStringLiteral("program-folder"),
+         QStringLiteral("The folder holding the books (default: the program's own, as it would open them)."),
          QStringLiteral("folder")},
         {QStringLiteral("demo"), QStringLiteral("Use the demo book Demo/Database.FDB.")},
     });
@@ -240,7 +248,7 @@ int main(int argc, char *argv[])
     if (!readOptions(parser, o))
         return 2;
 
-    SetProgramFolder(o.folder);
+    SetBooksFolder(o.folder);
     DbConnection db;
     db.beforeConnect = [&o](DbConnection &c) {
         c.setDatabase(o.folder + o.database);

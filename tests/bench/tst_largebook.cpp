@@ -59,7 +59,7 @@ private slots:
 
         // The engine goes on from where the bulk inserts stopped.
         db.close();
-        SetProgramFolder(folder);
+        SetBooksFolder(folder);
         SettingsFilePath = folder + "Settings.ini";
         MessageRecorder messages;
         {

@@ -31,7 +31,7 @@ TestBook::TestBook()
             qFatal("cannot copy the template file %s", qPrintable(name));
         QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    SetProgramFolder(folder());
+    SetBooksFolder(folder());
     DatabaseFileName = RealDatabaseFileName;
     SettingsFilePath = path(QStringLiteral("Settings.ini"));
     IsDemoDatabase = false;

@@ -139,7 +139,7 @@ void keepOnAvailableScreen(QWidget *window)
 // Names the open book in the backup and restore messages.
 QString openBookDescription()
 {
-    const QString path = QDir::toNativeSeparators(QFileInfo(ProgramFolder() + DatabaseFileName).absoluteFilePath());
+    const QString path = QDir::toNativeSeparators(QFileInfo(BooksFolder() + DatabaseFileName).absoluteFilePath());
     return (IsDemoDatabase ? QStringLiteral("the demo Database \"%1\"") : QStringLiteral("the Database \"%1\""))
         .arg(path);
 }
@@ -724,7 +724,7 @@ void TfrmMain::tbBackupClick()
         return;
     const QString target = dbSaveDlg->selectedFiles().first();
     const QString shownTarget = QDir::toNativeSeparators(target);
-    const QString book = ProgramFolder() + DatabaseFileName;
+    const QString book = BooksFolder() + DatabaseFileName;
     QString detail;
     switch (BackupBook(book, target, detail)) {
     case BackupOutcome::Saved:
@@ -764,7 +764,7 @@ void TfrmMain::tbRestoreClick()
         ShowError(QStringLiteral("Failed to restore the Database."));
         return;
     }
-    const QString book = ProgramFolder() + DatabaseFileName;
+    const QString book = BooksFolder() + DatabaseFileName;
     QString detail;
     const StageOutcome outcome = StageRestore(source, book, detail);
     if (outcome == StageOutcome::Staged)

@@ -3,6 +3,7 @@
 #include "Accounting.h"
 #include "AppData.h"
 #include "BookCopies.h"
+#include "BooksFolder.h"
 #include "DayTotals.h"
 #include "Globals.h"
 #include "Log.h"
@@ -37,7 +38,7 @@ void waitForFileSystem()
 
 QString MaintenanceToolPath()
 {
-    return ProgramFolder() + MaintenanceToolFileName;
+    return BooksFolder() + MaintenanceToolFileName;
 }
 
 void FinishStagedRestores()
@@ -75,7 +76,7 @@ void SettleOpenedBook()
         && SettingsFile->readInteger(SettingsSentinelSection, SettingsSentinelKey, 0) == SettingsSentinelValue;
     if (!triedTheBook)
         return;
-    const QString book = ProgramFolder() + DatabaseFileName;
+    const QString book = BooksFolder() + DatabaseFileName;
     const bool restored = QFile::exists(KeptBookFor(book));
     if (SettleRestoredBook(book, !StartupFailed)) {
         qCWarning(lcFiles).noquote() << "Restore rolled back: the restored book did not open; the book it replaced"
@@ -94,7 +95,7 @@ void RemoveMaintenanceTool()
     if (QFile::remove(MaintenanceToolPath()))
         qCInfo(lcApp).noquote() << "Removed the maintenance tool" << MaintenanceToolPath();
     DatabaseFileName = RealDatabaseFileName;
-    SettingsFilePath = ProgramFolder() + QStringLiteral("Settings.ini");
+    SettingsFilePath = BooksFolder() + QStringLiteral("Settings.ini");
     StartupFailed = false;
     IsDemoDatabase = false;
 }
@@ -110,21 +111,21 @@ void ChooseDatabase()
         return;
     if (prompt.AskTheUser()) {
         DatabaseFileName = DemoDatabaseFileName;
-        SettingsFilePath = ProgramFolder() + QStringLiteral("Demo/Settings.ini");
+        SettingsFilePath = BooksFolder() + QStringLiteral("Demo/Settings.ini");
         IsDemoDatabase = true;
     }
     store->setValue(ShowDemoDBMegKey, prompt.chDoNotShow->isChecked() ? 0 : 1);
     store->sync();
     if (store->status() != QSettings::NoError) {
         DatabaseFileName = RealDatabaseFileName;
-        SettingsFilePath = ProgramFolder() + QStringLiteral("Settings.ini");
+        SettingsFilePath = BooksFolder() + QStringLiteral("Settings.ini");
         IsDemoDatabase = false;
     }
 }
 
 bool DatabaseFileExists()
 {
-    return QFile::exists(ProgramFolder() + DatabaseFileName);
+    return QFile::exists(BooksFolder() + DatabaseFileName);
 }
 
 int RunApplication(int argc, char *argv[])
@@ -164,12 +165,18 @@ int RunApplication(int argc, char *argv[])
         break;
     }
 
+    QString booksError;
+    if (!PrepareBooksFolder(booksError)) {
+        qCWarning(lcApp).noquote() << "Not started: the books' folder" << BooksFolder() << "-" << booksError;
+        ShowError(QStringLiteral("The folder for the Database could not be prepared:\r\n%1").arg(booksError));
+        return 1;
+    }
     FinishStagedRestores();
     RemoveMaintenanceTool();
     ChooseDatabase();
     if (termination.received())
         return 0;
-    const QString book = ProgramFolder() + DatabaseFileName;
+    const QString book = BooksFolder() + DatabaseFileName;
     if (!DatabaseFileExists()) {
         qCWarning(lcApp).noquote() << "Not started: no book at" << book;
         ShowError(QStringLiteral("Database file Not Exists."));

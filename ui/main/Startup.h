@@ -8,7 +8,7 @@ extern int FileSwapWaitMs;
 
 inline const QString MaintenanceToolFileName = QStringLiteral("VST_Maintain.exe");
 
-// The maintenance tool's place beside the program.
+// The maintenance tool's place in the books' folder.
 QString MaintenanceToolPath();
 
 // The start-up steps after the single-instance lock, in the order

@@ -159,7 +159,7 @@ bool TfrmLogin::Authenticate()
     ebPassword->clear();
     IncPassTimerTimer();
 
-    const QString defaultPassword = ReadDeployment(ProgramFolder()).DefaultUserPassword;
+    const QString defaultPassword = ReadDeployment(BooksFolder()).DefaultUserPassword;
     lblDefaultPass->setText(QStringLiteral("Default Password: ") + defaultPassword);
 
     bool someoneHasOwnPassword = false;
