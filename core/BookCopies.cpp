@@ -63,7 +63,7 @@ QString KeptBookFor(const QString &bookPath)
 
 QStringList BookPaths()
 {
-    return {ProgramFolder() + RealDatabaseFileName, ProgramFolder() + DemoDatabaseFileName};
+    return {BooksFolder() + RealDatabaseFileName, BooksFolder() + DemoDatabaseFileName};
 }
 
 bool IsBookFile(const QString &path, QString &reason)
@@ -83,7 +83,7 @@ bool IsBookFile(const QString &path, QString &reason)
         DbConnection db;
         db.setDatabase(path);
         db.setUserName(QStringLiteral("sysdba"));
-        db.setPassword(ReadDeployment(ProgramFolder()).DatabasePassword);
+        db.setPassword(ReadDeployment(BooksFolder()).DatabasePassword);
         db.open();
         Query q(db);
         q.setSql(
@@ -113,7 +113,7 @@ bool IsBookFile(const QString &path, QString &reason)
 bool IsFileOfTheBooks(const QString &path)
 {
     const QString place = placeOf(path);
-    QStringList files = {ProgramFolder() + DeploymentFileName};
+    QStringList files = {BooksFolder() + DeploymentFileName};
     for (const QString &book : BookPaths()) {
         files << book << RestoreFileFor(book) << KeptBookFor(book) << checkingFileFor(book) << failedRestoreFor(book)
               << folderOf(book) + QStringLiteral("Settings.ini");
