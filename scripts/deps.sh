@@ -13,6 +13,7 @@ packages=(
   libxlsxwriter-dev libcsv-dev
   hledger python3-openpyxl
   xvfb xauth
+  lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -135,6 +135,8 @@ int RunApplication(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorbel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORBEL_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
+    // The desktop matches the windows to the installed menu entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorbel"));
     qCInfo(lcApp).noquote() << "Quorbel" << QApplication::applicationVersion() << "started from" << ProgramFolder();
     UseMessageBoxes();
 
