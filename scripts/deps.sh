@@ -12,7 +12,7 @@ packages=(
   poppler-utils
   libxlsxwriter-dev libcsv-dev
   hledger python3-openpyxl
-  xvfb xauth
+  xvfb xauth qt6-qpa-plugins
   lintian appstream desktop-file-utils
 )
 
