@@ -94,7 +94,19 @@ kill -TERM "$program_pid"
 wait "$program_pid" || fail "quorbel ended with $? after SIGTERM"
 program_pid=""
 
-# The shipped files are as the package brought them; the user's are theirs.
+# Root can write the package's folders; its books still go to its own home.
+root_home="$work/root-home"
+mkdir -p "$root_home"
+env -i PATH=/usr/bin:/bin HOME="$root_home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+  /usr/bin/quorbel-report --report accounts --output "$root_home/accounts.pdf" >/dev/null || fail "quorbel-report as root"
+[ -f "$root_home/.local/share/Quorbel/Database.FDB" ] || fail "root's books are not in its own folder"
+
+# The shipped files are as the package brought them, and nothing was added
+# beside them; the user's are theirs.
 dpkg --verify quorbel || fail "files of the package changed"
+for f in /usr/bin/Database.FDB /usr/bin/Deployment.ini /usr/bin/Settings.ini /usr/share/quorbel/Deployment.ini \
+         /usr/share/quorbel/Settings.ini; do
+  [ ! -e "$f" ] || fail "$f was written"
+done
 [ -z "$(find "$books" ! -user "$user")" ] || fail "files in $books not owned by $user"
 echo "PASS: installed, ran as $user from $books, files and permissions as expected"
