@@ -7,6 +7,7 @@
 #include "StatementMatcher.h"
 #include "StatementStore.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +114,22 @@ TStatementFile readCsv(const QTemporaryDir &dir, bool semicolon)
     if (!ReadCsvStatement(path, semicolon ? semicolonMapping() : commaMapping(), file, error))
         qFatal("%s", qPrintable(error));
     return file;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runImport(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUORBEL_IMPORT_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace
@@ -423,6 +440,63 @@ private slots:
         QVERIFY(!StartupFailed);
         QCOMPARE(b.count(QStringLiteral("STATEMENT_LINES")), 0);
         QCOMPARE(b.count(QStringLiteral("RECONCILED")), 0);
+    }
+
+    // The tool books what it is sure of, says so line by line, books nothing
+    // the second time and refuses what it cannot read with the reason.
+    void importTool()
+    {
+        QTemporaryDir dir;
+        const QDir files(dir.path());
+        const QString ofx = StatementFiles::write(files, QStringLiteral("nov.ofx"), StatementFiles::novemberOfx());
+        const QString csv = StatementFiles::write(files, QStringLiteral("dec.csv"), StatementFiles::decemberCommaCsv());
+        const QString junk = StatementFiles::write(files, QStringLiteral("junk.ofx"), "<html>no statement</html>");
+        StatementBook b;
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        QVERIFY(b.engine->SaveStatementMapping(QStringLiteral("Comma"), b.sales, commaMapping().toText()));
+        b.close();
+        const QStringList book{QStringLiteral("--program-folder"), b.book.folder(), QStringLiteral("--account"),
+                               QStringLiteral("Bank")};
+
+        Run run = runImport(book + QStringList{"--file", ofx, "--dry-run"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Acme Ltd - Invoice INV-1  ->  Matches entry")), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("[would book]")));
+        QVERIFY(
+            run.out.contains(QStringLiteral("Phone Co  ->  New expense: choose the account and category "
+                                            "[left for the window]")));
+        QVERIFY(run.out.contains(QStringLiteral("Dry run: 2 lines to book; nothing was booked.")));
+
+        run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("2 matched, 0 booked, 0 skipped")), qPrintable(run.out));
+        QVERIFY(
+            run.out.contains(QStringLiteral("Reconciled balance 1210.00, bank's closing balance 1190.50 on "
+                                            "2026-11-30, difference -19.50")));
+        run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("0 lines to book; nothing was booked.")), qPrintable(run.out));
+        QCOMPARE(run.out.count(QStringLiteral("Already imported")), 2);
+
+        // CSV wants a mapping: the account has none of its own yet.
+        run = runImport(book + QStringList{"--file", csv});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("Bank has no CSV mapping yet")));
+        run = runImport(book + QStringList{"--file", csv, "--mapping", "Comma", "--matches-only"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Payment of debtor Dora Baker [left for the window]")),
+                 qPrintable(run.out));
+
+        run = runImport(book + QStringList{"--file", junk});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("junk.ofx")), qPrintable(run.err));
+        run = runImport(book + QStringList{"--file", dir.filePath(QStringLiteral("gone.ofx"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("no such file")));
+        run = runImport(QStringList{"--program-folder", b.book.folder(), "--account", "Sales", "--file", ofx});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains(QStringLiteral("Sales is not a bank or cash account.")));
     }
 };
 
