@@ -2,12 +2,17 @@
 #include "BookInvariants.h"
 #include "CsvStatementReader.h"
 #include "Globals.h"
+#include "ImportStatement.h"
 #include "OfxStatementReader.h"
 #include "StatementFiles.h"
 #include "StatementMatcher.h"
 #include "StatementStore.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -440,6 +445,52 @@ private slots:
         QVERIFY(!StartupFailed);
         QCOMPARE(b.count(QStringLiteral("STATEMENT_LINES")), 0);
         QCOMPARE(b.count(QStringLiteral("RECONCILED")), 0);
+    }
+
+    // The window shows the lines with their proposals, books the ticked
+    // ones once the user has decided the new one, then shows no difference.
+    void importWindow()
+    {
+        QTemporaryDir dir;
+        const QString ofx = StatementFiles::write(QDir(dir.path()), QStringLiteral("nov.ofx"),
+                                                  StatementFiles::novemberOfx());
+        StatementBook b;
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        MessageRecorder messages;
+        TfrmImportStatement dialog;
+        dialog.show();
+        QVERIFY(dialog.SelectAccount(QStringLiteral("Bank")));
+        QVERIFY(dialog.LoadFile(ofx));
+        QTableWidget *grid = dialog.gridLines;
+        QCOMPARE(grid->rowCount(), 4);
+        auto ticked = [grid](int row) {
+            return grid->item(row, TfrmImportStatement::ColBook)->checkState() == Qt::Checked;
+        };
+        QVERIFY(ticked(0) && ticked(1) && !ticked(2) && !ticked(3));
+        QVERIFY(!(grid->item(3, TfrmImportStatement::ColBook)->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(dialog.btnBook->text(), QStringLiteral("&Book 2 Selected"));
+
+        auto *account = qobject_cast<QComboBox *>(grid->cellWidget(2, TfrmImportStatement::ColAccount));
+        auto *category = qobject_cast<QComboBox *>(grid->cellWidget(2, TfrmImportStatement::ColCategory));
+        QVERIFY(account && category);
+        account->setCurrentIndex(account->findText(QStringLiteral("Phone")));
+        QVERIFY(!ticked(2)); // still without a category
+        category->setCurrentIndex(category->findText(QStringLiteral("Uncategorized")));
+        QVERIFY(ticked(2));
+        QCOMPARE(grid->item(2, TfrmImportStatement::ColMatch)->text(),
+                 QStringLiteral("New expense: Phone / Uncategorized"));
+
+        dialog.btnBookClick();
+        QCOMPARE(messages.texts(),
+                 QStringList({QStringLiteral("Book 3 lines of this statement into Bank?"),
+                              QStringLiteral("Statement booked: 2 matched, 1 new entries.")}));
+        QVERIFY2(dialog.lblReconciliation->text().contains(QStringLiteral("0.00</span>")),
+                 qPrintable(dialog.lblReconciliation->text()));
+        QCOMPARE(b.balance(b.phone), 19.5);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(grid->item(row, TfrmImportStatement::ColMatch)->text(), QStringLiteral("Already imported"));
+        QVERIFY(!dialog.btnBook->isEnabled());
     }
 
     // The tool books what it is sure of, says so line by line, books nothing
