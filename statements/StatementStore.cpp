@@ -2,6 +2,8 @@
 
 #include "Db.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,16 +54,16 @@ std::optional<QDate> ReconciledOn(DbConnection &db, int JournalID)
     return date.isNull() ? std::nullopt : std::optional<QDate>(date.toDate());
 }
 
-QSet<int> ReconciledEntries(DbConnection &db, int AccID, const QList<int> &JournalIDs)
+QHash<int, QDate> ReconciledEntries(DbConnection &db, int AccID, const QList<int> &JournalIDs)
 {
-    QSet<int> found;
+    QHash<int, QDate> found;
     if (JournalIDs.isEmpty())
         return found;
     const auto [low, high] = std::minmax_element(JournalIDs.begin(), JournalIDs.end());
     Query q(db);
-    q.setSql(
-        QStringLiteral("select JOURNAL_ID from RECONCILED where ACC_ID = :AccID and JOURNAL_ID between :Low and "
-                       ":High"));
+    q.setSql(QStringLiteral(
+        "select JOURNAL_ID, STATEMENT_DATE from RECONCILED where ACC_ID = :AccID and JOURNAL_ID between :Low and "
+        ":High"));
     q.bind(QStringLiteral("AccID"), AccID);
     q.bind(QStringLiteral("Low"), *low);
     q.bind(QStringLiteral("High"), *high);
@@ -70,7 +72,7 @@ QSet<int> ReconciledEntries(DbConnection &db, int AccID, const QList<int> &Journ
     for (q.first(); !q.eof(); q.next()) {
         const int id = q.value(QStringLiteral("JOURNAL_ID")).toInt();
         if (wanted.contains(id))
-            found.insert(id);
+            found.insert(id, q.value(QStringLiteral("STATEMENT_DATE")).toDate());
     }
     return found;
 }

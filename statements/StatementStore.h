@@ -3,7 +3,7 @@
 #include "CsvMapping.h"
 
 #include <QDate>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -28,8 +28,9 @@ namespace StatementStore {
 TReconciliation ReadReconciliation(DbConnection &db, int AccID);
 // The statement date an entry was reconciled with, on any account.
 std::optional<QDate> ReconciledOn(DbConnection &db, int JournalID);
-// The entries among `JournalIDs` reconciled on the account.
-QSet<int> ReconciledEntries(DbConnection &db, int AccID, const QList<int> &JournalIDs);
+// The entries among `JournalIDs` reconciled on the account, with the date
+// of the statement each agrees with.
+QHash<int, QDate> ReconciledEntries(DbConnection &db, int AccID, const QList<int> &JournalIDs);
 
 std::optional<TCsvMapping> ReadMapping(DbConnection &db, const QString &Name);
 // The mapping the account used last, with its name.

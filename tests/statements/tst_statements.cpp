@@ -1,17 +1,23 @@
 #include "BookFixture.h"
 #include "BookInvariants.h"
 #include "CsvStatementReader.h"
+#include "Formats.h"
+#include "FrameTransSmry.h"
 #include "Globals.h"
 #include "ImportStatement.h"
 #include "OfxStatementReader.h"
+#include "SettingsFile.h"
 #include "StatementFiles.h"
 #include "StatementMatcher.h"
 #include "StatementStore.h"
+#include "WidgetsGrid.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -491,6 +497,57 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(grid->item(row, TfrmImportStatement::ColMatch)->text(), QStringLiteral("Already imported"));
         QVERIFY(!dialog.btnBook->isEnabled());
+    }
+
+    // The transactions view shows the statement's date beside a reconciled
+    // entry and asks again before it is changed or undone.
+    void transactionsViewMarksAndAsks()
+    {
+        StatementBook b;
+        const QDate today = QDate::currentDate();
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, Today(), "", false));
+        const int reconciled = b.scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt();
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 12, Today(), "", false));
+        TStatementLineBooking line;
+        line.Fingerprint = QStringLiteral("ofx:V1");
+        line.Date = today;
+        line.Amount = -40;
+        line.JournalID = reconciled;
+        QVERIFY(b.engine->BookStatement({b.bank, today, 960.0, QString(), {line}}));
+
+        const QString section = QStringLiteral("UMainForm");
+        SettingsFile->writeInteger(section, QStringLiteral("TransSmrySelAcc"), b.bank);
+        SettingsFile->writeInteger(section, QStringLiteral("TransSmryDatePre"), 0);
+        TransSmryFiltersLoaded = false;
+        TframeTransSmry view;
+        view.OnFrameShow();
+        const WidgetsGridModel *rows = view.tbTransSmryGridDBTableView;
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(rows->value(0, QStringLiteral("RECONCILED_ON")).toDate(), today);
+        QVERIFY(rows->value(1, QStringLiteral("RECONCILED_ON")).isNull());
+        QCOMPARE(view.tbTransSmrySelectedJID, reconciled);
+
+        const QString asked = QStringLiteral(
+                                  "This transaction is reconciled with the bank statement of %1. Are you "
+                                  "sure you want to change it?")
+                                  .arg(FormatDate(today));
+        MessageRecorder messages;
+        messages.answers = {true, false};
+        view.tbTransSmryEdTransAmount->setText(QStringLiteral("45"));
+        view.tbTransSmryBtnChAmt->click();
+        QCOMPARE(messages.texts(),
+                 QStringList({QStringLiteral("Are you sure you want to Change this transaction?"), asked}));
+        QCOMPARE(b.balance(b.office), 52.0);
+
+        messages.clear();
+        messages.answers.clear();
+        view.tbTransSmryBtnUndo->click();
+        QCOMPARE(messages.texts(),
+                 QStringList({QStringLiteral("Are you sure you want to Undo this transaction?"), asked,
+                              QStringLiteral("Transaction Undone.")}));
+        QCOMPARE(b.balance(b.office), 12.0);
+        QCOMPARE(b.count(QStringLiteral("AUDIT_LOG"), QStringLiteral("OPERATION = 'Reconciliation Removed'")), 1);
+        QCOMPARE(b.count(QStringLiteral("RECONCILED")), 0);
     }
 
     // The tool books what it is sure of, says so line by line, books nothing
