@@ -4,13 +4,19 @@
 // a day late, as banks book them) with a debtor's payment and a new payee.
 #include "BookFixture.h"
 #include "CsvMappingDialog.h"
+#include "FrameTransSmry.h"
 #include "Globals.h"
 #include "ImportStatement.h"
+#include "MainWindow.h"
 #include "ModalDriver.h"
+#include "SettingsFile.h"
 #include "StatementFiles.h"
+#include "WindowForms.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -144,6 +150,27 @@ int main(int argc, char *argv[])
     grid->scrollToBottom();
     QApplication::processEvents();
     save(&dialog, folder, QStringLiteral("ImportStatement-booked"));
+    // The account's entries in the transactions view, marked reconciled.
+    SettingsFile->writeInteger(QStringLiteral("UMainForm"), QStringLiteral("TransSmrySelAcc"), bank);
+    SettingsFile->writeInteger(QStringLiteral("UMainForm"), QStringLiteral("TransSmryDatePre"), 3);
+    SettingsFile->writeInteger(QStringLiteral("UMainForm"), QStringLiteral("TransSmryRowCount"), 14);
+    TransSmryFiltersLoaded = false;
+    TframeTransSmry view;
+    view.resize(1180, 520);
+    view.show();
+    view.OnFrameShow();
+    QApplication::processEvents();
+    save(&view, folder, QStringLiteral("TransactionsSummary-reconciled"));
+
+    // Where the window is opened: the Accounting page and the tray menu.
+    CreateForms();
+    frmMain->ToolBarPage->setCurrentWidget(frmMain->tlbrPageAccounting);
+    frmMain->ToolBarPage->resize(980, frmMain->ToolBarPage->height());
+    save(frmMain->ToolBarPage, folder, QStringLiteral("MainWindow-AccountingPage"));
+    frmMain->PopMenuTray->adjustSize();
+    save(frmMain->PopMenuTray, folder, QStringLiteral("TrayMenu"));
+    DestroyForms();
+
     for (const QString &text : messages.texts())
         qInfo().noquote() << text;
     return 0;
