@@ -526,6 +526,9 @@ private slots:
         QCOMPARE(rows->value(0, QStringLiteral("RECONCILED_ON")).toDate(), today);
         QVERIFY(rows->value(1, QStringLiteral("RECONCILED_ON")).isNull());
         QCOMPARE(view.tbTransSmrySelectedJID, reconciled);
+        QCOMPARE(view.tbTransSmryLblReconciled->text(),
+                 QStringLiteral("Reconciled: %1    Bank: %1 on %2    Difference: %3")
+                     .arg(FormatMoney(960), FormatDate(today), FormatMoney(0)));
 
         const QString asked = QStringLiteral(
                                   "This transaction is reconciled with the bank statement of %1. Are you "

@@ -225,7 +225,14 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
                                             tbTransSmryBottompanel);
     auto *bottom = new QHBoxLayout(tbTransSmryBottompanel);
     bottom->setContentsMargins(8, 2, 8, 2);
-    bottom->addWidget(tbTransSmryLblAccDetails, 1);
+    // The account against its bank, under the account line, once it has a statement.
+    tbTransSmryLblReconciled = named(new QLabel(tbTransSmryBottompanel), "tbTransSmryLblReconciled");
+    tbTransSmryLblReconciled->hide();
+    auto *accountLines = new QVBoxLayout;
+    accountLines->setSpacing(0);
+    accountLines->addWidget(tbTransSmryLblAccDetails);
+    accountLines->addWidget(tbTransSmryLblReconciled);
+    bottom->addLayout(accountLines, 1);
     bottom->addWidget(tbTransSmryLblRows);
     bottom->addWidget(tbTransSmrySpRowCount);
     bottom->addSpacing(12);
@@ -502,6 +509,8 @@ void TframeTransSmry::loadPage()
         tbTransSmryGridDBTableView->clear();
         tbTransSmryGridDBTableViewFocusedRecordChanged();
         tbTransSmryLblAccDetails->clear();
+        tbTransSmryLblReconciled->clear();
+        tbTransSmryLblReconciled->hide();
         return;
     }
 
@@ -513,6 +522,14 @@ void TframeTransSmry::loadPage()
     line.replace(QStringLiteral("[AccStatus]"),
                  account.Flags == 0 ? QStringLiteral("Active") : QStringLiteral("Deactivated"), Qt::CaseInsensitive);
     tbTransSmryLblAccDetails->setText(line);
+    const TReconciliation reconciled = StatementStore::ReadReconciliation(AppData->SQLConnection, account.AccID);
+    tbTransSmryLblReconciled->setText(
+        reconciled.BankBalance
+            ? QStringLiteral("Reconciled: %1    Bank: %2 on %3    Difference: %4")
+                  .arg(FormatMoney(reconciled.ReconciledBalance), FormatMoney(*reconciled.BankBalance),
+                       FormatDate(reconciled.StatementDate), FormatMoney(*reconciled.difference()))
+            : QString());
+    tbTransSmryLblReconciled->setVisible(reconciled.BankBalance.has_value());
 
     const int rowCount = tbTransSmrySpRowCount->value();
     const int page = TransSmrycurrVisibelBlock;

@@ -77,6 +77,7 @@ public:
 
     QWidget *tbTransSmryBottompanel;
     QLabel *tbTransSmryLblAccDetails;
+    QLabel *tbTransSmryLblReconciled; // the account against its bank, once a statement is imported
     QLabel *tbTransSmryLblRows;
     QSpinBox *tbTransSmrySpRowCount;
     QPushButton *tbTransSmryLblOlder;
