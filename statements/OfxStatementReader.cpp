@@ -14,9 +14,11 @@ struct Collected
     bool statement = false;
 };
 
+// libofx gives a day without a time as midday GMT, as OFX defines it: the
+// day is read in GMT, so it stays the bank's day in every time zone.
 QDate dayOf(time_t t)
 {
-    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t)).date();
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t), Qt::UTC).date();
 }
 
 QString textOf(const char *text)
