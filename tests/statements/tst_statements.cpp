@@ -197,6 +197,41 @@ private slots:
         QCOMPARE(a, b);
     }
 
+    // Debit and credit in columns of their own, a payee column and text in
+    // Latin-1, as some banks write them.
+    void csvDebitCreditAndLatin1()
+    {
+        QTemporaryDir dir;
+        const QString path = StatementFiles::write(QDir(dir.path()), QStringLiteral("dc.csv"),
+                                                   "Date\tPayee\tText\tDebit\tCredit\tRef\n"
+                                                   "03/12/2026\tB\xe4"
+                                                   "ckerei\tBread\t12.40\t\tR1\n"
+                                                   "04/12/2026\tAcme\tRefund\t\t5.00\tR2\n"
+                                                   "05/12/2026\tBank\tFee\t-1.00\t\t\n");
+        TCsvMapping m;
+        m.Delimiter = u'\t';
+        m.DateFormat = QStringLiteral("dd/MM/yyyy");
+        m.PayeeColumn = 2;
+        m.DescriptionColumn = 3;
+        m.AmountColumn = 0;
+        m.DebitColumn = 4;
+        m.CreditColumn = 5;
+        m.ReferenceColumn = 6;
+        QVERIFY(TCsvMapping::fromText(m.toText()));
+        TStatementFile file;
+        QString error;
+        QVERIFY2(ReadCsvStatement(path, m, file, error), qPrintable(error));
+        QCOMPARE(file.Lines.size(), 3);
+        QCOMPARE(file.Lines.at(0).Amount, -12.4);
+        QCOMPARE(file.Lines.at(0).Payee, QStringLiteral("B\u00e4ckerei"));
+        QCOMPARE(file.Lines.at(0).text(), QStringLiteral("B\u00e4ckerei - Bread"));
+        QCOMPARE(file.Lines.at(0).Reference, QStringLiteral("R1"));
+        QCOMPARE(file.Lines.at(1).Amount, 5.0);
+        QCOMPARE(file.Lines.at(2).Amount, -1.0);
+        QVERIFY(!file.ClosingBalance);
+        QCOMPARE(file.ClosingDate, QDate(2026, 12, 5));
+    }
+
     void unreadableFilesSayWhy_data()
     {
         QTest::addColumn<QString>("name");
