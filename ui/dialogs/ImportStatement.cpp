@@ -141,7 +141,7 @@ void TfrmImportStatement::showEvent(QShowEvent *event)
         readChoices();
     });
     fillGrid();
-    lblSummary->setText(QStringLiteral("Choose the account and the bank's file."));
+    showSummary();
     showReconciliation();
 }
 
