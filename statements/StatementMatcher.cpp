@@ -13,7 +13,7 @@
 
 bool TLineProposal::confident() const
 {
-    return (status == Matched || status == KnownPayee || status == DebtorOrCreditor) && ready();
+    return (status == Matched || status == KnownPayee || status == DebtorOrCreditor) && !LooksImported && ready();
 }
 
 bool TLineProposal::ready() const
@@ -39,6 +39,13 @@ bool TLineProposal::ready() const
 }
 
 QString TLineProposal::describe() const
+{
+    if (LooksImported && status != AlreadyImported && status != DuplicateInFile)
+        return describeBooking() + QStringLiteral(" (a line of this day and amount was imported before)");
+    return describeBooking();
+}
+
+QString TLineProposal::describeBooking() const
 {
     if (status == AlreadyImported)
         return QStringLiteral("Already imported");
@@ -102,6 +109,21 @@ QList<TLineProposal> TStatementMatcher::propose(int AccID, const QList<TStatemen
         p.kind = line.Amount > 0 ? TStatementLineBooking::Income : TStatementLineBooking::Expense;
         if (!findDebtorOrCreditor(line, p))
             findKnownPayee(AccID, line, p);
+    }
+
+    q.setSql(
+        QStringLiteral("select 1 from STATEMENT_LINES where ACC_ID = :AccID and LINE_DATE = :LineDate and "
+                       "abs(AMOUNT - :Amount) < 0.005"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TLineProposal::Status status = out.at(i).status;
+        if (status == TLineProposal::AlreadyImported || status == TLineProposal::DuplicateInFile
+            || status == TLineProposal::Matched)
+            continue;
+        q.bind(QStringLiteral("AccID"), AccID);
+        q.bind(QStringLiteral("LineDate"), lines.at(i).Date);
+        q.bind(QStringLiteral("Amount"), lines.at(i).Amount);
+        q.open();
+        out[i].LooksImported = !q.isEmpty();
     }
     return out;
 }

@@ -34,6 +34,9 @@ struct TLineProposal
     QString CategoryText;
     int DebCreID = 0;
     QString DebCreName;
+    // A line of the same day and amount came in before under another id (a
+    // bank that changes its ids): proposed, never booked without the user.
+    bool LooksImported = false;
 
     // Found by the rules alone, without the user: booked by the tool.
     bool confident() const;
@@ -41,6 +44,9 @@ struct TLineProposal
     bool ready() const;
     // "Matches entry 12 of 2026-12-01 (INV-3)", "New expense: Office / Supplies", ...
     QString describe() const;
+
+private:
+    QString describeBooking() const;
 };
 
 // Proposes, for each line of a statement of one bank or cash account, the

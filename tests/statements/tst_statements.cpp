@@ -346,6 +346,40 @@ private slots:
         }
     }
 
+    // A bank that sends a line again under another id: the line is shown
+    // with its proposal but never booked without the user.
+    void sameDayAndAmountImportedBefore()
+    {
+        StatementBook b;
+        TStatementLineBooking earlier;
+        earlier.kind = TStatementLineBooking::Expense;
+        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
+        earlier.Date = QDate(2026, 10, 20);
+        earlier.Amount = -19.5;
+        earlier.Payee = QStringLiteral("Phone Co");
+        earlier.OtherAccID = b.phone;
+        earlier.CategoryID = b.category;
+        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+
+        TStatementLine again;
+        again.Date = earlier.Date;
+        again.Amount = earlier.Amount;
+        again.Payee = earlier.Payee;
+        again.BankId = QStringLiteral("OCT-1-NEW");
+        TStatementLine later = again;
+        later.Date = QDate(2026, 11, 20);
+        later.BankId = QStringLiteral("NOV-9");
+        QList<TStatementLine> lines{again, later};
+        const QList<TLineProposal> p = b.propose(lines);
+        QCOMPARE(int(p.at(0).status), int(TLineProposal::KnownPayee));
+        QVERIFY(p.at(0).LooksImported);
+        QVERIFY(!p.at(0).confident());
+        QVERIFY(p.at(0).ready());
+        QVERIFY(p.at(0).describe().endsWith(QStringLiteral("(a line of this day and amount was imported before)")));
+        QVERIFY(!p.at(1).LooksImported);
+        QVERIFY(p.at(1).confident());
+    }
+
     // November by OFX, December by CSV, then both again and December in the
     // other dialect: each line books once, and the reconciled balance ends
     // at the bank's closing balance.
