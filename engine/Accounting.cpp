@@ -294,6 +294,7 @@ TAccounting::TAccounting()
     try {
         ensureChequeBookedColumn();
         AuditTrail::Ensure(AppData->SQLConnection);
+        StatementTables::Ensure(AppData->SQLConnection);
     } catch (const std::exception &e) {
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
         qCWarning(lcEngine).noquote() << "Start-up stopped: the book could not be prepared:"
@@ -983,6 +984,7 @@ bool TAccounting::ChangeAmount(int JournalID, double NewAmount)
             setPostingAmount(*SQLQuery, sides.paying.postingId, -NewAmount);
             record(AuditTrail::ChangeAmount, JournalID, QVariant(), sides.accounts(), AuditTrail::Money(old),
                    AuditTrail::Money(NewAmount));
+            dropReconciliation(JournalID, false);
             return true;
         },
         true);
@@ -1059,6 +1061,7 @@ bool TAccounting::UndoTransaction(int JournalID)
             SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
             SQLQuery->exec();
             record(AuditTrail::Undone, JournalID, QVariant(), sides.accounts(), entry, QString());
+            dropReconciliation(JournalID, true);
             return true;
         },
         true);

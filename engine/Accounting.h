@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Db.h"
 #include "Records.h"
+#include "StatementBooking.h"
 
 #include <QList>
 #include <QSet>
@@ -92,6 +93,13 @@ public:
     bool AddUser(const QString &UserName, const QString &Password, int UserType);
     bool ChangePassword(const QString &UserName, const QString &Password);
 
+    // A confirmed bank statement in one transaction, all or nothing: lines
+    // imported before are left out, matched entries and the entries booked
+    // for new lines are marked reconciled with the statement's date.
+    bool BookStatement(const TStatementBooking &Statement, TStatementBooked *Result = nullptr);
+    // How a bank's CSV files read, kept by name for the account that used it.
+    bool SaveStatementMapping(const QString &Name, int AccID, const QString &Settings);
+
 private:
     // `where` names the operation in the log.
     bool runOperation(const std::function<bool()> &body, bool postsDataChanged,
@@ -116,6 +124,7 @@ private:
     bool postDebtMovement(bool IS_DEBTOR, int Acc_ID, int Category_ID, double Amount, TDateTime Date);
     void collectSubtree(int CategoryID, int UncategorizedID, QSet<int> &path, QList<int> &order);
     bool postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount, const QString &Invoice_No);
+    void dropReconciliation(int JournalID, bool entryGone);
 
     int m_operationDepth = 0; // > 1 while an operation runs inside another
 };

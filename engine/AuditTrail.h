@@ -23,6 +23,9 @@ inline const QString DebtorOrCreditorBalance = QStringLiteral("Debtor or Credito
 inline const QString ChequeStatus = QStringLiteral("Cheque Status");
 inline const QString UserAdded = QStringLiteral("User Added");
 inline const QString PasswordChanged = QStringLiteral("Password Changed");
+inline const QString StatementImported = QStringLiteral("Statement Imported");
+inline const QString StatementMapping = QStringLiteral("Statement Mapping");
+inline const QString ReconciliationRemoved = QStringLiteral("Reconciliation Removed");
 
 struct Change
 {

@@ -10,7 +10,7 @@ packages=(
   libsodium-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
   poppler-utils
-  libxlsxwriter-dev libcsv-dev
+  libxlsxwriter-dev libcsv-dev libofx-dev
   hledger python3-openpyxl
   xvfb xauth qt6-qpa-plugins
   lintian appstream desktop-file-utils

@@ -4,6 +4,7 @@
 #include "AppData.h"
 #include "DateEdit.h"
 #include "DbErrorGuard.h"
+#include "Formats.h"
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridExport.h"
@@ -12,6 +13,7 @@
 #include "ReportQueries.h"
 #include "Selectors.h"
 #include "SettingsFile.h"
+#include "StatementStore.h"
 #include "TransSmryFilterBar.h"
 #include "WidgetsGrid.h"
 
@@ -52,6 +54,24 @@ QList<int> idsOf(const QStringList &list)
             ids << id;
     }
     return ids;
+}
+
+// The date of the bank statement each entry of the rows was reconciled
+// with on the account, as a column of its own (null when not reconciled).
+void addReconciled(RowSet &rows, int accId)
+{
+    const int journal = rows.columnIndex(QStringLiteral("JOURNAL_ID"));
+    if (journal < 0)
+        return;
+    QList<int> ids;
+    for (const auto &row : std::as_const(rows.rows))
+        ids << row[journal].toInt();
+    const QHash<int, QDate> marks = StatementStore::ReconciledEntries(AppData->SQLConnection, accId, ids);
+    rows.columns << QStringLiteral("RECONCILED_ON");
+    for (auto &row : rows.rows) {
+        const auto mark = marks.constFind(row[journal].toInt());
+        row << (mark == marks.cend() ? QVariant() : QVariant(*mark));
+    }
 }
 
 QStringList textsOf(const QList<int> &ids)
@@ -143,6 +163,7 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
             {QStringLiteral("Date"), QStringLiteral("JOURNAL_DATE"), WidgetsColumnKind::Date},
             {QStringLiteral("CATEGORY_ID"), QStringLiteral("CATEGORY_ID"), WidgetsColumnKind::Hidden},
             {QStringLiteral("Username"), QStringLiteral("USERNAME"), WidgetsColumnKind::Text},
+            {QStringLiteral("Reconciled"), QStringLiteral("RECONCILED_ON"), WidgetsColumnKind::Date},
         },
         this);
     tbTransSmryGridDBTableView->setObjectName(QStringLiteral("tbTransSmryGridDBTableView"));
@@ -204,7 +225,14 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
                                             tbTransSmryBottompanel);
     auto *bottom = new QHBoxLayout(tbTransSmryBottompanel);
     bottom->setContentsMargins(8, 2, 8, 2);
-    bottom->addWidget(tbTransSmryLblAccDetails, 1);
+    // The account against its bank, under the account line, once it has a statement.
+    tbTransSmryLblReconciled = named(new QLabel(tbTransSmryBottompanel), "tbTransSmryLblReconciled");
+    tbTransSmryLblReconciled->hide();
+    auto *accountLines = new QVBoxLayout;
+    accountLines->setSpacing(0);
+    accountLines->addWidget(tbTransSmryLblAccDetails);
+    accountLines->addWidget(tbTransSmryLblReconciled);
+    bottom->addLayout(accountLines, 1);
     bottom->addWidget(tbTransSmryLblRows);
     bottom->addWidget(tbTransSmrySpRowCount);
     bottom->addSpacing(12);
@@ -448,6 +476,7 @@ RowSet TframeTransSmry::readPage(const WalkFilters &filters, const PageStart *st
     q->bind(QStringLiteral("ToDate"), filters.to);
     q->open();
     RowSet rows = q->takeRows();
+    addReconciled(rows, filters.accId);
 
     // The next page starts after the oldest entry's rows on this one, which
     // may be the first of its rows only.
@@ -480,6 +509,8 @@ void TframeTransSmry::loadPage()
         tbTransSmryGridDBTableView->clear();
         tbTransSmryGridDBTableViewFocusedRecordChanged();
         tbTransSmryLblAccDetails->clear();
+        tbTransSmryLblReconciled->clear();
+        tbTransSmryLblReconciled->hide();
         return;
     }
 
@@ -491,6 +522,14 @@ void TframeTransSmry::loadPage()
     line.replace(QStringLiteral("[AccStatus]"),
                  account.Flags == 0 ? QStringLiteral("Active") : QStringLiteral("Deactivated"), Qt::CaseInsensitive);
     tbTransSmryLblAccDetails->setText(line);
+    const TReconciliation reconciled = StatementStore::ReadReconciliation(AppData->SQLConnection, account.AccID);
+    tbTransSmryLblReconciled->setText(
+        reconciled.BankBalance
+            ? QStringLiteral("Reconciled: %1    Bank: %2 on %3    Difference: %4")
+                  .arg(FormatMoney(reconciled.ReconciledBalance), FormatMoney(*reconciled.BankBalance),
+                       FormatDate(reconciled.StatementDate), FormatMoney(*reconciled.difference()))
+            : QString());
+    tbTransSmryLblReconciled->setVisible(reconciled.BankBalance.has_value());
 
     const int rowCount = tbTransSmrySpRowCount->value();
     const int page = TransSmrycurrVisibelBlock;
@@ -683,6 +722,18 @@ bool TframeTransSmry::entrySelected(const QString &noSelection) const
     return false;
 }
 
+// An entry agreed with the bank is changed only when the user says so again.
+bool TframeTransSmry::reconciledChangeConfirmed() const
+{
+    std::optional<QDate> on;
+    if (!GuardDb([&] { on = StatementStore::ReconciledOn(AppData->SQLConnection, tbTransSmrySelectedJID); }))
+        return false;
+    return !on
+        || AskYesNo(QStringLiteral("This transaction is reconciled with the bank statement of %1. Are you sure you "
+                                   "want to change it?")
+                        .arg(FormatDate(*on)));
+}
+
 // The engine tells the main window itself once the correction is stored.
 void TframeTransSmry::correctionDone(bool ok, const QString &done)
 {
@@ -703,7 +754,7 @@ void TframeTransSmry::tbTransSmryBtnChAmtClick()
         ShowError(QStringLiteral("Please enter the New amount."));
         return;
     }
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Change this transaction?")))
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Change this transaction?")) || !reconciledChangeConfirmed())
         return;
     correctionDone(Accounting->ChangeAmount(tbTransSmrySelectedJID, std::fabs(typed)),
                    QStringLiteral("Transaction Changed."));
@@ -713,7 +764,8 @@ void TframeTransSmry::tbTransSmryBtnChCatClick()
 {
     if (!entrySelected(QStringLiteral("Please select a Transaction to change the Category.")))
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Change the category of this transaction?")))
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Change the category of this transaction?"))
+        || !reconciledChangeConfirmed())
         return;
     const int journalId = tbTransSmrySelectedJID;
     QStringList chosen{QString::number(tbTransSmrySelectedCat)};
@@ -729,7 +781,8 @@ void TframeTransSmry::tbTransSmryBtnChDateClick()
 {
     if (!entrySelected(QStringLiteral("Please select a Transaction to change the Date.")))
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?")))
+    if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?"))
+        || !reconciledChangeConfirmed())
         return;
     correctionDone(Accounting->ChangeDate(tbTransSmrySelectedJID, DateTimeFromQDate(tbTransSmryTransDate->date())),
                    QStringLiteral("Date is Changed."));
@@ -739,7 +792,7 @@ void TframeTransSmry::tbTransSmryBtnUndoClick()
 {
     if (!entrySelected(QStringLiteral("Please select a Transaction to undo.")))
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Undo this transaction?")))
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Undo this transaction?")) || !reconciledChangeConfirmed())
         return;
     correctionDone(Accounting->UndoTransaction(tbTransSmrySelectedJID), QStringLiteral("Transaction Undone."));
 }

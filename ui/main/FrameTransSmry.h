@@ -77,6 +77,7 @@ public:
 
     QWidget *tbTransSmryBottompanel;
     QLabel *tbTransSmryLblAccDetails;
+    QLabel *tbTransSmryLblReconciled; // the account against its bank, once a statement is imported
     QLabel *tbTransSmryLblRows;
     QSpinBox *tbTransSmrySpRowCount;
     QPushButton *tbTransSmryLblOlder;
@@ -102,6 +103,8 @@ public slots:
 private:
     // False, after telling the user with `noSelection`, when no entry is selected.
     bool entrySelected(const QString &noSelection) const;
+    // For a reconciled entry, whether the user wants to change it all the same.
+    bool reconciledChangeConfirmed() const;
     // Tells the user `done`, or why the engine did not make the correction.
     static void correctionDone(bool ok, const QString &done);
     // A date chosen by hand: no preset any more, and only that date is remembered.

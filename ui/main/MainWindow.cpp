@@ -257,6 +257,8 @@ void TfrmMain::buildToolbar()
                               QStringLiteral("Categories"));
     tbHistory = toolButton(tlbrPageAccounting, "tbHistory", QStyle::SP_FileDialogInfoView, QStringLiteral("History"));
     tbHistory->setText(QStringLiteral("History"));
+    tbImportStatement = toolButton(tlbrPageAccounting, "tbImportStatement", QStyle::SP_DialogOpenButton,
+                                   QStringLiteral("Import Statement"));
     auto *accounting = new QHBoxLayout(tlbrPageAccounting);
     accounting->setContentsMargins(4, 2, 4, 2);
     accounting->addWidget(
@@ -269,6 +271,9 @@ void TfrmMain::buildToolbar()
         buttonGroup(tlbrPageAccounting, "tbarCategories", QStringLiteral("Categories"), single(tbCategories)));
     accounting->addWidget(separator(tlbrPageAccounting));
     accounting->addWidget(buttonGroup(tlbrPageAccounting, "tbarHistory", QStringLiteral("History"), single(tbHistory)));
+    accounting->addWidget(separator(tlbrPageAccounting));
+    accounting->addWidget(buttonGroup(tlbrPageAccounting, "tbarImportStatement", QStringLiteral("Import Statement"),
+                                      single(tbImportStatement)));
     accounting->addStretch();
 
     // Reports
@@ -370,6 +375,7 @@ void TfrmMain::buildToolbar()
     connect(tbNewTransaction, &QToolButton::clicked, this, &TfrmMain::tbNewTransactionClick);
     connect(tbCategories, &QToolButton::clicked, this, &TfrmMain::tbCategoriesClick);
     connect(tbHistory, &QToolButton::clicked, this, &TfrmMain::tbHistoryClick);
+    connect(tbImportStatement, &QToolButton::clicked, this, &TfrmMain::tbImportStatementClick);
     connect(tbAccReport, &QToolButton::clicked, this, &TfrmMain::tbAccReportClick);
     connect(tbTransReport, &QToolButton::clicked, this, &TfrmMain::tbTransReportClick);
     connect(tbIncExpReport, &QToolButton::clicked, this, &TfrmMain::tbIncExpReportClick);
@@ -399,6 +405,8 @@ void TfrmMain::buildTrayMenu()
             &TfrmMain::TrayIconDblClick);
     connect(add(PopMenuTray, "trMenu_NewTran", QStringLiteral("&New Transaction")), &QAction::triggered, this,
             &TfrmMain::tbNewTransactionClick);
+    connect(add(PopMenuTray, "trMenu_ImportStatement", QStringLiteral("&Import Statement")), &QAction::triggered, this,
+            &TfrmMain::tbImportStatementClick);
     QMenu *reports = PopMenuTray->addMenu(QStringLiteral("&Reports"));
     reports->menuAction()->setObjectName(QStringLiteral("trMenu_Reports"));
     connect(add(reports, "trMenu_Reports_Accounts", QStringLiteral("&Accounts")), &QAction::triggered, this,
@@ -860,6 +868,10 @@ void TfrmMain::tbCategoriesClick()
 void TfrmMain::tbHistoryClick()
 {
     ShowForm(Form::History);
+}
+void TfrmMain::tbImportStatementClick()
+{
+    ExecForm(Form::ImportStatement);
 }
 void TfrmMain::tbAccReportClick()
 {

@@ -64,6 +64,7 @@ public:
     QToolButton *tbNewTransaction;
     QToolButton *tbCategories;
     QToolButton *tbHistory;
+    QToolButton *tbImportStatement;
     QToolButton *tbAccReport;
     QToolButton *tbTransReport;
     QToolButton *tbIncExpReport;
@@ -97,6 +98,7 @@ public slots:
     void tbNewTransactionClick();
     void tbCategoriesClick();
     void tbHistoryClick();
+    void tbImportStatementClick();
     void tbAccReportClick();
     void tbTransReportClick();
     void tbIncExpReportClick();

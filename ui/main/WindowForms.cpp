@@ -8,6 +8,7 @@
 #include "FrmLogin.h"
 #include "FrmPreferences.h"
 #include "History.h"
+#include "ImportStatement.h"
 #include "IncExpReport.h"
 #include "LedgerExport.h"
 #include "MainWindow.h"
@@ -73,6 +74,7 @@ void CreateForms()
     frmUpdateCheque = make<TfrmUpdateCheque>(Form::UpdateCheque);
     make<TfrmLedgerExport>(Form::LedgerExport);
     frmHistory = make<TfrmHistory>(Form::History);
+    make<TfrmImportStatement>(Form::ImportStatement);
     frmAskToChangeApp = new TfrmAskToChangeApp(frmMain);
     QObject::connect(frmNewTransaction, &TfrmNewTransaction::accountsManagerRequested, frmNewTransaction,
                      [] { ExecForm(Form::AccountsManager); });

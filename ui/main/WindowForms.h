@@ -24,6 +24,7 @@ enum class Form {
     UpdateCheque,
     LedgerExport,
     History,
+    ImportStatement,
 };
 
 void CreateForms();

@@ -1,0 +1,684 @@
+#include "BookFixture.h"
+#include "BookInvariants.h"
+#include "CsvStatementReader.h"
+#include "Formats.h"
+#include "FrameTransSmry.h"
+#include "Globals.h"
+#include "ImportStatement.h"
+#include "OfxStatementReader.h"
+#include "SettingsFile.h"
+#include "StatementFiles.h"
+#include "StatementMatcher.h"
+#include "StatementStore.h"
+#include "WidgetsGrid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+TDateTime at(int y, int m, int d)
+{
+    return DateTimeFromQDate(QDate(y, m, d));
+}
+
+TCsvMapping commaMapping()
+{
+    TCsvMapping m;
+    m.BalanceColumn = 4;
+    return m;
+}
+
+TCsvMapping semicolonMapping()
+{
+    TCsvMapping m;
+    m.Delimiter = u';';
+    m.DecimalSeparator = u',';
+    m.DateFormat = QStringLiteral("dd.MM.yyyy");
+    m.SkipRows = 2;
+    m.BalanceColumn = 4;
+    return m;
+}
+
+// A book with a bank account opened at 1000, an income and two expense
+// accounts and the debtor Dora Baker.
+struct StatementBook : OpenBook
+{
+    int bank = 0;
+    int sales = 0;
+    int office = 0;
+    int phone = 0;
+    int category = 0;
+    int dora = 0;
+
+    StatementBook()
+    {
+        bank = addAccount(QStringLiteral("Bank"), 2, 0, 1000);
+        sales = addAccount(QStringLiteral("Sales"), 0);
+        office = addAccount(QStringLiteral("Office"), 1);
+        phone = addAccount(QStringLiteral("Phone"), 1);
+        category = scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Uncategorized'"))
+                       .toInt();
+        if (!engine->Add_Debtor_or_Creditor(QStringLiteral("Dora Baker"), at(2026, 10, 1), at(2027, 1, 1),
+                                            at(2026, 12, 1), 500, category, CashBookAccID, true))
+            qFatal("no debtor");
+        dora = scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS")).toInt();
+    }
+
+    QList<TLineProposal> propose(QList<TStatementLine> &lines)
+    {
+        AssignFingerprints(bank, lines);
+        return TStatementMatcher(AppData->SQLConnection).propose(bank, lines);
+    }
+
+    // Reads, proposes, lets `decide` change the proposals, books what is ready.
+    TStatementBooked import(const TStatementFile &read, const std::function<void(QList<TLineProposal> &)> &decide = {})
+    {
+        TStatementFile file = read;
+        QList<TLineProposal> proposals = propose(file.Lines);
+        if (decide)
+            decide(proposals);
+        TStatementBooked done;
+        if (!engine->BookStatement(
+                StatementBookingOf(bank, file, QStringLiteral("/tmp/s.ofx"), file.Lines, proposals, {}), &done))
+            qFatal("booking failed: %s %s", qPrintable(engine->LastAccountingError.ErrorMessage),
+                   qPrintable(engine->LastAccountingError.DatabaseMessage));
+        return done;
+    }
+
+    QString counts()
+    {
+        QStringList out;
+        for (const char *table : {"JOURNAL", "POSTINGS", "STATEMENTS", "STATEMENT_LINES", "RECONCILED", "AUDIT_LOG",
+                                  "DEB_CRE_TRANSACTIONS"})
+            out << QStringLiteral("%1=%2").arg(QString::fromLatin1(table)).arg(count(QString::fromLatin1(table)));
+        out << QStringLiteral("bank=%1").arg(balance(bank));
+        return out.join(u' ');
+    }
+};
+
+TStatementFile readOfx(const QTemporaryDir &dir)
+{
+    TStatementFile file;
+    QString error;
+    if (!ReadOfxStatement(
+            StatementFiles::write(QDir(dir.path()), QStringLiteral("nov.ofx"), StatementFiles::novemberOfx()), file,
+            error))
+        qFatal("%s", qPrintable(error));
+    return file;
+}
+
+TStatementFile readCsv(const QTemporaryDir &dir, bool semicolon)
+{
+    TStatementFile file;
+    QString error;
+    const QString path = StatementFiles::write(
+        QDir(dir.path()), semicolon ? QStringLiteral("dec-de.csv") : QStringLiteral("dec.csv"),
+        semicolon ? StatementFiles::decemberSemicolonCsv() : StatementFiles::decemberCommaCsv());
+    if (!ReadCsvStatement(path, semicolon ? semicolonMapping() : commaMapping(), file, error))
+        qFatal("%s", qPrintable(error));
+    return file;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runImport(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUORBEL_IMPORT_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestStatements : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ofxReadsLinesBalanceAndDuplicateId()
+    {
+        QTemporaryDir dir;
+        TStatementFile file = readOfx(dir);
+        QCOMPARE(file.Lines.size(), 4);
+        QCOMPARE(file.Lines.at(0).Date, QDate(2026, 11, 5));
+        QCOMPARE(file.Lines.at(0).Amount, 250.0);
+        QCOMPARE(file.Lines.at(0).Payee, QStringLiteral("Acme Ltd"));
+        QCOMPARE(file.Lines.at(0).Description, QStringLiteral("Invoice INV-1"));
+        QCOMPARE(file.Lines.at(2).Reference, QStringLiteral("77"));
+        QCOMPARE(file.Lines.at(2).Payee, QStringLiteral("Phone Co"));
+        QCOMPARE(file.ClosingBalance.value_or(0), 1190.50);
+        QCOMPARE(file.ClosingDate, QDate(2026, 11, 30));
+        AssignFingerprints(7, file.Lines);
+        QCOMPARE(file.Lines.at(1).Fingerprint, QStringLiteral("ofx:NOV-2"));
+        QVERIFY(!file.Lines.at(2).DuplicateInFile);
+        QVERIFY(file.Lines.at(3).DuplicateInFile);
+    }
+
+    // Both dialects give the same lines, so they share fingerprints: a file
+    // overlapping one imported before is known line by line.
+    void csvDialectsReadAlike()
+    {
+        QTemporaryDir dir;
+        TStatementFile comma = readCsv(dir, false);
+        TStatementFile semicolon = readCsv(dir, true);
+        QCOMPARE(comma.Lines.size(), 5);
+        QCOMPARE(semicolon.Lines.size(), 5);
+        QCOMPARE(comma.ClosingBalance.value_or(0), 265.0);
+        QCOMPARE(semicolon.ClosingBalance.value_or(0), 265.0);
+        QCOMPARE(comma.ClosingDate, QDate(2026, 12, 6));
+        QCOMPARE(semicolon.ClosingDate, QDate(2026, 12, 6));
+        QCOMPARE(comma.Lines.at(2).Amount, -1200.0);
+        AssignFingerprints(3, comma.Lines);
+        AssignFingerprints(3, semicolon.Lines);
+        QStringList a;
+        QStringList b;
+        for (const TStatementLine &l : std::as_const(comma.Lines))
+            a << l.Fingerprint;
+        for (const TStatementLine &l : std::as_const(semicolon.Lines))
+            b << l.Fingerprint;
+        QCOMPARE(QSet<QString>(a.begin(), a.end()).size(), 5); // the two coffees differ by their order
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        QCOMPARE(a, b);
+    }
+
+    // Debit and credit in columns of their own, a payee column and text in
+    // Latin-1, as some banks write them.
+    void csvDebitCreditAndLatin1()
+    {
+        QTemporaryDir dir;
+        const QString path = StatementFiles::write(QDir(dir.path()), QStringLiteral("dc.csv"),
+                                                   "Date\tPayee\tText\tDebit\tCredit\tRef\n"
+                                                   "03/12/2026\tB\xe4"
+                                                   "ckerei\tBread\t12.40\t\tR1\n"
+                                                   "04/12/2026\tAcme\tRefund\t\t5.00\tR2\n"
+                                                   "05/12/2026\tBank\tFee\t-1.00\t\t\n");
+        TCsvMapping m;
+        m.Delimiter = u'\t';
+        m.DateFormat = QStringLiteral("dd/MM/yyyy");
+        m.PayeeColumn = 2;
+        m.DescriptionColumn = 3;
+        m.AmountColumn = 0;
+        m.DebitColumn = 4;
+        m.CreditColumn = 5;
+        m.ReferenceColumn = 6;
+        QVERIFY(TCsvMapping::fromText(m.toText()));
+        TStatementFile file;
+        QString error;
+        QVERIFY2(ReadCsvStatement(path, m, file, error), qPrintable(error));
+        QCOMPARE(file.Lines.size(), 3);
+        QCOMPARE(file.Lines.at(0).Amount, -12.4);
+        QCOMPARE(file.Lines.at(0).Payee, QStringLiteral("B\u00e4ckerei"));
+        QCOMPARE(file.Lines.at(0).text(), QStringLiteral("B\u00e4ckerei - Bread"));
+        QCOMPARE(file.Lines.at(0).Reference, QStringLiteral("R1"));
+        QCOMPARE(file.Lines.at(1).Amount, 5.0);
+        QCOMPARE(file.Lines.at(2).Amount, -1.0);
+        QVERIFY(!file.ClosingBalance);
+        QCOMPARE(file.ClosingDate, QDate(2026, 12, 5));
+    }
+
+    void unreadableFilesSayWhy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QString() << QByteArray() << QStringLiteral("Cannot read");
+        QTest::newRow("not ofx") << QStringLiteral("x.ofx") << QByteArray("hello\n") << QStringLiteral("not an OFX");
+        QTest::newRow("bad date") << QStringLiteral("x.csv") << QByteArray("Date,Amount,Text\n2026-13-40,1.00,x\n")
+                                  << QStringLiteral("Row 2: \"2026-13-40\" is not a date");
+        QTest::newRow("bad amount") << QStringLiteral("x.csv") << QByteArray("Date,Amount,Text\n2026-12-01,abc,x\n")
+                                    << QStringLiteral("Row 2: \"abc\" is not an amount");
+        QTest::newRow("only header") << QStringLiteral("x.csv") << QByteArray("Date,Amount,Text\n")
+                                     << QStringLiteral("holds no statement lines");
+    }
+
+    void unreadableFilesSayWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = name.isEmpty() ? dir.filePath(QStringLiteral("gone.csv"))
+                                            : StatementFiles::write(QDir(dir.path()), name, content);
+        TStatementFile file;
+        QString error;
+        const bool ok = path.endsWith(QStringLiteral(".ofx")) ? ReadOfxStatement(path, file, error)
+                                                              : ReadCsvStatement(path, TCsvMapping(), file, error);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    void amountsAndMappingText()
+    {
+        QCOMPARE(ParseStatementAmount(QStringLiteral("1.234,50"), u',').value_or(0), 1234.5);
+        QCOMPARE(ParseStatementAmount(QStringLiteral("(12.50)"), u'.').value_or(0), -12.5);
+        QCOMPARE(ParseStatementAmount(QStringLiteral("12,50-"), u',').value_or(0), -12.5);
+        QCOMPARE(ParseStatementAmount(QStringLiteral("€ -3,00"), u',').value_or(0), -3.0);
+        QVERIFY(!ParseStatementAmount(QStringLiteral("1.2.3"), u'.'));
+        const TCsvMapping m = semicolonMapping();
+        const auto back = TCsvMapping::fromText(m.toText());
+        QVERIFY(back);
+        QCOMPARE(back->toText(), m.toText());
+        QVERIFY(!TCsvMapping::fromText(QStringLiteral("date=0\namount=2")));
+    }
+
+    // One line against the entries of the account: what it matches or is proposed for.
+    void matching_data()
+    {
+        QTest::addColumn<QList<int>>("entryDays"); // expenses of 40 on these days of November
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("entry"); // index into entryDays of the match, -1 none
+        QTest::newRow("exact") << QList<int>{10} << -40.0 << "Paper Shop" << int(TLineProposal::Matched) << 0;
+        QTest::newRow("three days off") << QList<int>{7} << -40.0 << "Paper Shop" << int(TLineProposal::Matched) << 0;
+        QTest::newRow("too far") << QList<int>{4} << -40.0 << "Paper Shop" << int(TLineProposal::Unknown) << -1;
+        QTest::newRow("a cent off") << QList<int>{10} << -40.01 << "Paper Shop" << int(TLineProposal::Unknown) << -1;
+        QTest::newRow("closest wins") << QList<int>{7, 11} << -40.0 << "Paper Shop" << int(TLineProposal::Matched) << 1;
+        QTest::newRow("two candidates") << QList<int>{8, 12} << -40.0 << "Paper Shop" << int(TLineProposal::Ambiguous)
+                                        << -1;
+        QTest::newRow("known payee") << QList<int>{} << -19.5 << "Phone Co" << int(TLineProposal::KnownPayee) << -1;
+        QTest::newRow("debtor named") << QList<int>{} << 120.0 << "Payment DORA BAKER inv 3"
+                                      << int(TLineProposal::DebtorOrCreditor) << -1;
+        QTest::newRow("debtor's name, money out")
+            << QList<int>{} << -120.0 << "Payment DORA BAKER inv 3" << int(TLineProposal::Unknown) << -1;
+    }
+
+    void matching()
+    {
+        QFETCH(QList<int>, entryDays);
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        QFETCH(int, entry);
+
+        StatementBook b;
+        // Phone Co was booked from an earlier statement to the Phone account.
+        TStatementLineBooking earlier;
+        earlier.kind = TStatementLineBooking::Expense;
+        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
+        earlier.Date = QDate(2026, 10, 20);
+        earlier.Amount = -19.5;
+        earlier.Payee = QStringLiteral("Phone Co");
+        earlier.OtherAccID = b.phone;
+        earlier.CategoryID = b.category;
+        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+
+        QList<int> ids;
+        for (int day : entryDays) {
+            QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, day), "", false));
+            ids << b.scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt();
+        }
+        TStatementLine line;
+        line.Date = QDate(2026, 11, 10);
+        line.Amount = amount;
+        line.Description = text;
+        QList<TStatementLine> lines{line};
+        const TLineProposal p = b.propose(lines).at(0);
+        QCOMPARE(int(p.status), status);
+        QCOMPARE(p.JournalID, entry < 0 ? 0 : ids.at(entry));
+        if (status == TLineProposal::Ambiguous)
+            QCOMPARE(p.Candidates, ids);
+        if (status == TLineProposal::KnownPayee) {
+            QCOMPARE(p.kind, TStatementLineBooking::Expense);
+            QCOMPARE(p.OtherAccID, b.phone);
+            QCOMPARE(p.CategoryID, b.category);
+            QVERIFY(p.confident());
+        }
+        if (status == TLineProposal::DebtorOrCreditor) {
+            QCOMPARE(p.kind, TStatementLineBooking::DebtorPayment);
+            QCOMPARE(p.DebCreID, b.dora);
+        }
+    }
+
+    // A bank that sends a line again under another id: the line is shown
+    // with its proposal but never booked without the user.
+    void sameDayAndAmountImportedBefore()
+    {
+        StatementBook b;
+        TStatementLineBooking earlier;
+        earlier.kind = TStatementLineBooking::Expense;
+        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
+        earlier.Date = QDate(2026, 10, 20);
+        earlier.Amount = -19.5;
+        earlier.Payee = QStringLiteral("Phone Co");
+        earlier.OtherAccID = b.phone;
+        earlier.CategoryID = b.category;
+        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+
+        TStatementLine again;
+        again.Date = earlier.Date;
+        again.Amount = earlier.Amount;
+        again.Payee = earlier.Payee;
+        again.BankId = QStringLiteral("OCT-1-NEW");
+        TStatementLine later = again;
+        later.Date = QDate(2026, 11, 20);
+        later.BankId = QStringLiteral("NOV-9");
+        QList<TStatementLine> lines{again, later};
+        const QList<TLineProposal> p = b.propose(lines);
+        QCOMPARE(int(p.at(0).status), int(TLineProposal::KnownPayee));
+        QVERIFY(p.at(0).LooksImported);
+        QVERIFY(!p.at(0).confident());
+        QVERIFY(p.at(0).ready());
+        QVERIFY(p.at(0).describe().endsWith(QStringLiteral("(a line of this day and amount was imported before)")));
+        QVERIFY(!p.at(1).LooksImported);
+        QVERIFY(p.at(1).confident());
+    }
+
+    // November by OFX, December by CSV, then both again and December in the
+    // other dialect: each line books once, and the reconciled balance ends
+    // at the bank's closing balance.
+    void importBookReconcileAndNeverTwice()
+    {
+        QTemporaryDir dir;
+        StatementBook b;
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        const int income = b.scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt();
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        const int expense = b.scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt();
+        const int entriesBefore = b.count(QStringLiteral("JOURNAL"));
+
+        const TStatementFile november = readOfx(dir);
+        TStatementBooked done = b.import(november, [&](QList<TLineProposal> &p) {
+            QCOMPARE(int(p.at(0).status), int(TLineProposal::Matched));
+            QCOMPARE(p.at(0).JournalID, income);
+            QCOMPARE(p.at(1).JournalID, expense);
+            QCOMPARE(int(p.at(2).status), int(TLineProposal::Unknown));
+            QCOMPARE(int(p.at(3).status), int(TLineProposal::DuplicateInFile));
+            p[2].OtherAccID = b.phone; // the user chooses where the new line goes
+            p[2].CategoryID = b.category;
+        });
+        QCOMPARE(done.Matched, 2);
+        QCOMPARE(done.Booked, 1);
+        QCOMPARE(b.count(QStringLiteral("JOURNAL")), entriesBefore + 1);
+        QCOMPARE(b.scalar(QStringLiteral("select INVOICE_NO from JOURNAL where JOURNAL_ID = (select max(JOURNAL_ID) "
+                                         "from JOURNAL)"))
+                     .toString()
+                     .trimmed(),
+                 QStringLiteral("77"));
+        TReconciliation r = StatementStore::ReadReconciliation(AppData->SQLConnection, b.bank);
+        QCOMPARE(r.BankBalance.value_or(0), 1190.50);
+        QCOMPARE(r.ReconciledBalance, 1190.50);
+        QCOMPARE(r.difference().value_or(1), 0.0);
+        QCOMPARE(StatementStore::ReconciledOn(AppData->SQLConnection, income).value_or(QDate()), QDate(2026, 11, 30));
+
+        // December: Phone Co is known now, Dora pays, the rent and coffees are new.
+        const TStatementFile december = readCsv(dir, false);
+        done = b.import(december, [&](QList<TLineProposal> &p) {
+            QCOMPARE(int(p.at(0).status), int(TLineProposal::KnownPayee));
+            QCOMPARE(int(p.at(1).status), int(TLineProposal::DebtorOrCreditor));
+            for (int i : {2, 3, 4}) {
+                QCOMPARE(int(p.at(i).status), int(TLineProposal::Unknown));
+                p[i].OtherAccID = b.office;
+                p[i].CategoryID = b.category;
+            }
+        });
+        QCOMPARE(done.Booked, 5);
+        QCOMPARE(b.scalar(QStringLiteral("select BALANCE from DEBTORS_AND_CREDITORS")).toDouble(), 200.0);
+        r = StatementStore::ReadReconciliation(AppData->SQLConnection, b.bank);
+        QCOMPARE(r.BankBalance.value_or(0), 265.0);
+        QCOMPARE(r.ReconciledBalance, 265.0);
+        QCOMPARE(b.balance(b.bank), 265.0);
+
+        const QString after = b.counts();
+        for (const TStatementFile &again : {november, december, readCsv(dir, true)}) {
+            done = b.import(again, [](QList<TLineProposal> &p) {
+                for (const TLineProposal &one : std::as_const(p))
+                    QVERIFY(one.status == TLineProposal::AlreadyImported
+                            || one.status == TLineProposal::DuplicateInFile);
+            });
+            QCOMPARE(done.Booked + done.Matched, 0);
+        }
+        QCOMPARE(b.counts(), after);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, BookInvariants::Options{.openings = {{b.bank, 1000}}});
+    }
+
+    void failureInTheMiddleBooksNothing()
+    {
+        QTemporaryDir dir;
+        StatementBook b;
+        b.exec(QStringLiteral("create exception E_INJECTED 'injected failure'"));
+        b.exec(QStringLiteral(
+            "create trigger T_INJECTED for STATEMENT_LINES active before insert position 0 as begin "
+            "if (exists(select 1 from STATEMENT_LINES where STATEMENT_ID = new.STATEMENT_ID)) then exception "
+            "E_INJECTED; end"));
+        const QString before = b.counts();
+        TStatementFile december = readCsv(dir, false);
+        QList<TLineProposal> p = b.propose(december.Lines);
+        for (TLineProposal &one : p) {
+            one.OtherAccID = one.kind == TStatementLineBooking::Income ? b.sales : b.office;
+            one.CategoryID = b.category;
+            one.kind = one.kind == TStatementLineBooking::DebtorPayment ? TStatementLineBooking::Income : one.kind;
+        }
+        const TStatementBooking booking = StatementBookingOf(b.bank, december, QString(), december.Lines, p, {});
+        QCOMPARE(booking.Lines.size(), 5);
+        QVERIFY(!b.engine->BookStatement(booking));
+        QCOMPARE(b.engine->LastAccountingError.ErrorTitle, QStringLiteral("Something Wrong"));
+        QCOMPARE(b.counts(), before);
+
+        b.exec(QStringLiteral("alter trigger T_INJECTED inactive"));
+        QVERIFY(b.engine->BookStatement(booking));
+        QCOMPARE(b.count(QStringLiteral("STATEMENT_LINES")), 5);
+    }
+
+    // Undoing a reconciled entry removes its mark with a row of the trail;
+    // its bank line stays imported.
+    void undoingAReconciledEntry()
+    {
+        QTemporaryDir dir;
+        StatementBook b;
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        const int expense = b.scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt();
+        const TStatementFile november = readOfx(dir);
+        b.import(november);
+        QVERIFY(StatementStore::ReconciledOn(AppData->SQLConnection, expense));
+        QVERIFY(b.engine->UndoTransaction(expense));
+        QVERIFY(!StatementStore::ReconciledOn(AppData->SQLConnection, expense));
+        QCOMPARE(b.count(QStringLiteral("AUDIT_LOG"),
+                         QStringLiteral("OPERATION = 'Reconciliation Removed' and "
+                                        "JOURNAL_ID = :J"),
+                         {{QStringLiteral("J"), expense}}),
+                 1);
+        QList<TStatementLine> lines = november.Lines;
+        const QList<TLineProposal> p = b.propose(lines);
+        QCOMPARE(int(p.at(1).status), int(TLineProposal::AlreadyImported));
+    }
+
+    void mappingsAndOlderBooks()
+    {
+        StatementBook b;
+        QVERIFY(b.engine->SaveStatementMapping(QStringLiteral("My Bank"), b.bank, semicolonMapping().toText()));
+        QVERIFY(b.engine->SaveStatementMapping(QStringLiteral("Other"), b.bank, commaMapping().toText()));
+        const auto mine = StatementStore::ReadAccountMapping(AppData->SQLConnection, b.bank);
+        QVERIFY(mine);
+        QCOMPARE(mine->first, QStringLiteral("Other"));
+        QCOMPARE(StatementStore::ReadMapping(AppData->SQLConnection, QStringLiteral("My Bank"))->toText(),
+                 semicolonMapping().toText());
+
+        // A book from before imports gets the tables when the engine opens it.
+        for (const char *sql : {"drop table RECONCILED", "drop table STATEMENT_LINES", "drop table STATEMENTS",
+                                "drop table STATEMENT_MAPPINGS"})
+            b.exec(QString::fromLatin1(sql));
+        b.engine.reset();
+        b.engine = std::make_unique<TAccounting>();
+        Accounting = b.engine.get();
+        QVERIFY(!StartupFailed);
+        QCOMPARE(b.count(QStringLiteral("STATEMENT_LINES")), 0);
+        QCOMPARE(b.count(QStringLiteral("RECONCILED")), 0);
+    }
+
+    // The window shows the lines with their proposals, books the ticked
+    // ones once the user has decided the new one, then shows no difference.
+    void importWindow()
+    {
+        QTemporaryDir dir;
+        const QString ofx = StatementFiles::write(QDir(dir.path()), QStringLiteral("nov.ofx"),
+                                                  StatementFiles::novemberOfx());
+        StatementBook b;
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        MessageRecorder messages;
+        TfrmImportStatement dialog;
+        dialog.show();
+        QVERIFY(dialog.SelectAccount(QStringLiteral("Bank")));
+        QVERIFY(dialog.LoadFile(ofx));
+        QTableWidget *grid = dialog.gridLines;
+        QCOMPARE(grid->rowCount(), 4);
+        auto ticked = [grid](int row) {
+            return grid->item(row, TfrmImportStatement::ColBook)->checkState() == Qt::Checked;
+        };
+        QVERIFY(ticked(0) && ticked(1) && !ticked(2) && !ticked(3));
+        QVERIFY(!(grid->item(3, TfrmImportStatement::ColBook)->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(dialog.btnBook->text(), QStringLiteral("&Book 2 Selected"));
+
+        auto *account = qobject_cast<QComboBox *>(grid->cellWidget(2, TfrmImportStatement::ColAccount));
+        auto *category = qobject_cast<QComboBox *>(grid->cellWidget(2, TfrmImportStatement::ColCategory));
+        QVERIFY(account && category);
+        account->setCurrentIndex(account->findText(QStringLiteral("Phone")));
+        QVERIFY(!ticked(2)); // still without a category
+        category->setCurrentIndex(category->findText(QStringLiteral("Uncategorized")));
+        QVERIFY(ticked(2));
+        QCOMPARE(grid->item(2, TfrmImportStatement::ColMatch)->text(),
+                 QStringLiteral("New expense: Phone / Uncategorized"));
+
+        dialog.btnBookClick();
+        QCOMPARE(messages.texts(),
+                 QStringList({QStringLiteral("Book 3 lines of this statement into Bank?"),
+                              QStringLiteral("Statement booked: 2 matched, 1 new entries.")}));
+        QVERIFY2(dialog.lblReconciliation->text().contains(QStringLiteral("0.00</span>")),
+                 qPrintable(dialog.lblReconciliation->text()));
+        QCOMPARE(b.balance(b.phone), 19.5);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(grid->item(row, TfrmImportStatement::ColMatch)->text(), QStringLiteral("Already imported"));
+        QVERIFY(!dialog.btnBook->isEnabled());
+    }
+
+    // The transactions view shows the statement's date beside a reconciled
+    // entry and asks again before it is changed or undone.
+    void transactionsViewMarksAndAsks()
+    {
+        StatementBook b;
+        const QDate today = QDate::currentDate();
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, Today(), "", false));
+        const int reconciled = b.scalar(QStringLiteral("select max(JOURNAL_ID) from JOURNAL")).toInt();
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 12, Today(), "", false));
+        TStatementLineBooking line;
+        line.Fingerprint = QStringLiteral("ofx:V1");
+        line.Date = today;
+        line.Amount = -40;
+        line.JournalID = reconciled;
+        QVERIFY(b.engine->BookStatement({b.bank, today, 960.0, QString(), {line}}));
+
+        const QString section = QStringLiteral("UMainForm");
+        SettingsFile->writeInteger(section, QStringLiteral("TransSmrySelAcc"), b.bank);
+        SettingsFile->writeInteger(section, QStringLiteral("TransSmryDatePre"), 0);
+        TransSmryFiltersLoaded = false;
+        TframeTransSmry view;
+        view.OnFrameShow();
+        const WidgetsGridModel *rows = view.tbTransSmryGridDBTableView;
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(rows->value(0, QStringLiteral("RECONCILED_ON")).toDate(), today);
+        QVERIFY(rows->value(1, QStringLiteral("RECONCILED_ON")).isNull());
+        QCOMPARE(view.tbTransSmrySelectedJID, reconciled);
+        QCOMPARE(view.tbTransSmryLblReconciled->text(),
+                 QStringLiteral("Reconciled: %1    Bank: %1 on %2    Difference: %3")
+                     .arg(FormatMoney(960), FormatDate(today), FormatMoney(0)));
+
+        const QString asked = QStringLiteral(
+                                  "This transaction is reconciled with the bank statement of %1. Are you "
+                                  "sure you want to change it?")
+                                  .arg(FormatDate(today));
+        MessageRecorder messages;
+        messages.answers = {true, false};
+        view.tbTransSmryEdTransAmount->setText(QStringLiteral("45"));
+        view.tbTransSmryBtnChAmt->click();
+        QCOMPARE(messages.texts(),
+                 QStringList({QStringLiteral("Are you sure you want to Change this transaction?"), asked}));
+        QCOMPARE(b.balance(b.office), 52.0);
+
+        messages.clear();
+        messages.answers.clear();
+        view.tbTransSmryBtnUndo->click();
+        QCOMPARE(messages.texts(),
+                 QStringList({QStringLiteral("Are you sure you want to Undo this transaction?"), asked,
+                              QStringLiteral("Transaction Undone.")}));
+        QCOMPARE(b.balance(b.office), 12.0);
+        QCOMPARE(b.count(QStringLiteral("AUDIT_LOG"), QStringLiteral("OPERATION = 'Reconciliation Removed'")), 1);
+        QCOMPARE(b.count(QStringLiteral("RECONCILED")), 0);
+    }
+
+    // The tool books what it is sure of, says so line by line, books nothing
+    // the second time and refuses what it cannot read with the reason.
+    void importTool()
+    {
+        QTemporaryDir dir;
+        const QDir files(dir.path());
+        const QString ofx = StatementFiles::write(files, QStringLiteral("nov.ofx"), StatementFiles::novemberOfx());
+        const QString csv = StatementFiles::write(files, QStringLiteral("dec.csv"), StatementFiles::decemberCommaCsv());
+        const QString junk = StatementFiles::write(files, QStringLiteral("junk.ofx"), "<html>no statement</html>");
+        StatementBook b;
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        QVERIFY(b.engine->SaveStatementMapping(QStringLiteral("Comma"), b.sales, commaMapping().toText()));
+        b.close();
+        const QStringList book{QStringLiteral("--program-folder"), b.book.folder(), QStringLiteral("--account"),
+                               QStringLiteral("Bank")};
+
+        Run run = runImport(book + QStringList{"--file", ofx, "--dry-run"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Acme Ltd - Invoice INV-1  ->  Matches entry")), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("[would book]")));
+        QVERIFY(
+            run.out.contains(QStringLiteral("Phone Co  ->  New expense: choose the account and category "
+                                            "[left for the window]")));
+        QVERIFY(run.out.contains(QStringLiteral("Dry run: 2 lines to book; nothing was booked.")));
+
+        run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("2 matched, 0 booked, 0 skipped")), qPrintable(run.out));
+        QVERIFY(
+            run.out.contains(QStringLiteral("Reconciled balance 1210.00, bank's closing balance 1190.50 on "
+                                            "2026-11-30, difference -19.50")));
+        run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("0 lines to book; nothing was booked.")), qPrintable(run.out));
+        QCOMPARE(run.out.count(QStringLiteral("Already imported")), 2);
+
+        // CSV wants a mapping: the account has none of its own yet.
+        run = runImport(book + QStringList{"--file", csv});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("Bank has no CSV mapping yet")));
+        run = runImport(book + QStringList{"--file", csv, "--mapping", "Comma", "--matches-only"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Payment of debtor Dora Baker [left for the window]")),
+                 qPrintable(run.out));
+
+        run = runImport(book + QStringList{"--file", junk});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("junk.ofx")), qPrintable(run.err));
+        run = runImport(book + QStringList{"--file", dir.filePath(QStringLiteral("gone.ofx"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("no such file")));
+        run = runImport(QStringList{"--program-folder", b.book.folder(), "--account", "Sales", "--file", ofx});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains(QStringLiteral("Sales is not a bank or cash account.")));
+    }
+};
+
+QUORBEL_TEST_MAIN(TestStatements)
+#include "tst_statements.moc"
