@@ -8,6 +8,7 @@
 #include "Accounting.h"
 #include "AppData.h"
 #include "BalanceRule.h"
+#include "BooksFolder.h"
 #include "CsvStatementReader.h"
 #include "Db.h"
 #include "Globals.h"
@@ -77,9 +78,15 @@ int readOptions(const QCommandLineParser &parser, Options &o)
         return fail(QStringLiteral("--mapping is for CSV files."), 2);
     o.dryRun = parser.isSet(QStringLiteral("dry-run"));
     o.matchesOnly = parser.isSet(QStringLiteral("matches-only"));
-    o.folder = parser.isSet(QStringLiteral("program-folder")) ? parser.value(QStringLiteral("program-folder"))
-                                                              : QCoreApplication::applicationDirPath();
-    o.folder = QDir(o.folder).absolutePath() + u'/';
+    if (parser.isSet(QStringLiteral("program-folder"))) {
+        o.folder = QDir(parser.value(QStringLiteral("program-folder"))).absolutePath() + u'/';
+    } else {
+        // The books the program itself would open.
+        QString error;
+        if (!PrepareBooksFolder(error))
+            return fail(error, 2);
+        o.folder = BooksFolder();
+    }
     o.database = parser.isSet(QStringLiteral("demo")) ? DemoDatabaseFileName : RealDatabaseFileName;
     if (!QFileInfo::exists(o.folder + o.database))
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database), 2);
@@ -138,7 +145,8 @@ int main(int argc, char *argv[])
          QStringLiteral("Only reconcile the lines that match entries already in the books; book no new entry.")},
         {QStringLiteral("user"), QStringLiteral("The name the new entries carry (default: quorbel-import)."),
          QStringLiteral("name")},
-        {QStringLiteral("program-folder"), QStringLiteral("The folder holding the books (default: beside this tool)."),
+        {QStringLiteral("program-folder"),
+         QStringLiteral("The folder holding the books (default: the books the program opens)."),
          QStringLiteral("folder")},
         {QStringLiteral("demo"), QStringLiteral("Use the demo book Demo/Database.FDB.")},
     });
@@ -159,7 +167,7 @@ int main(int argc, char *argv[])
     if (!TSettingsFile(SettingsFilePath)
              .writeInteger(SettingsSentinelSection, SettingsSentinelKey, SettingsSentinelValue))
         return fail(QStringLiteral("Cannot write a temporary settings file."));
-    SetProgramFolder(o.folder);
+    SetBooksFolder(o.folder);
     DatabaseFileName = o.database;
     IsDemoDatabase = o.database == DemoDatabaseFileName;
     LoggedUserName = o.user;
