@@ -7,7 +7,6 @@
 
 #include "Accounting.h"
 #include "Db.h"
-#include "Deployment.h"
 #include "Export.h"
 #include "Globals.h"
 #include "HistoryQueries.h"
@@ -16,6 +15,7 @@
 #include "ReportExport.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
+#include "ServerConfig.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -24,6 +24,9 @@
 #include <QTextStream>
 
 namespace {
+
+// isc_already_opened: another process's embedded engine holds the file.
+constexpr qint64 kBookOpenElsewhere = 335545107;
 
 enum class Output { Pdf, Xlsx, Csv, Journal };
 
@@ -97,7 +100,8 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
                                                               : QCoreApplication::applicationDirPath();
     o.folder = QDir(o.folder).absolutePath() + u'/';
     o.database = parser.isSet(QStringLiteral("demo")) ? DemoDatabaseFileName : RealDatabaseFileName;
-    if (!QFileInfo::exists(o.folder + o.database))
+    const bool served = o.database == RealDatabaseFileName && ReadServerSettings(o.folder).served();
+    if (!served && !QFileInfo::exists(o.folder + o.database))
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database));
     o.user = parser.value(QStringLiteral("user"));
     o.markCorrected = parser.isSet(QStringLiteral("mark-corrected"));
@@ -243,9 +247,7 @@ int main(int argc, char *argv[])
     SetProgramFolder(o.folder);
     DbConnection db;
     db.beforeConnect = [&o](DbConnection &c) {
-        c.setDatabase(o.folder + o.database);
-        c.setUserName(QStringLiteral("sysdba"));
-        c.setPassword(ReadDeployment(o.folder).DatabasePassword);
+        SetBookConnection(c, o.folder, o.database, o.database == DemoDatabaseFileName);
     };
     std::unique_ptr<TReport> report;
     QString error;
@@ -265,7 +267,15 @@ int main(int argc, char *argv[])
         }
         report = buildReport(db, o);
     } catch (const DbError &e) {
-        fail(e.text());
+        // The embedded engine lets one process open a book file at a time.
+        if (e.hasCode(kBookOpenElsewhere)) {
+            qCInfo(lcDb).noquote() << "The book is open in another process:" << e.text();
+            fail(
+                QStringLiteral("Quorbel has the book open. Close the program to read this book here, or serve the "
+                               "book from a Firebird server so both can use it (docs/server.md)."));
+        } else {
+            fail(e.text());
+        }
         return 1;
     }
     if (!report)

@@ -14,6 +14,8 @@
 #include "History.h"
 #include "Log.h"
 #include "Messages.h"
+#include "ServedBookCopies.h"
+#include "ServerConfig.h"
 #include "SettingsFile.h"
 #include "Splash.h"
 #include "Startup.h"
@@ -723,6 +725,10 @@ void TfrmMain::tbBackupClick()
     if (dbSaveDlg->exec() != QDialog::Accepted || dbSaveDlg->selectedFiles().isEmpty())
         return;
     const QString target = dbSaveDlg->selectedFiles().first();
+    if (ProgramBookIsServed()) {
+        BackupServedBookTo(target);
+        return;
+    }
     const QString shownTarget = QDir::toNativeSeparators(target);
     const QString book = ProgramFolder() + DatabaseFileName;
     QString detail;
@@ -762,6 +768,10 @@ void TfrmMain::tbRestoreClick()
     if (!QFileInfo(source).isFile()) {
         qCWarning(lcFiles).noquote() << "Restore not staged:" << source << "is not a file";
         ShowError(QStringLiteral("Failed to restore the Database."));
+        return;
+    }
+    if (ProgramBookIsServed()) {
+        RestoreServedBookFrom(source);
         return;
     }
     const QString book = ProgramFolder() + DatabaseFileName;
