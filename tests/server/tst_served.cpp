@@ -94,6 +94,15 @@ class TestServed : public QObject
         QString err;
     };
 
+    static ToolRun run(const QString &program, const QStringList &arguments)
+    {
+        QProcess p;
+        p.start(program, arguments);
+        p.waitForFinished(60000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
     static ToolRun report(const TestBook &book, const QString &output)
     {
         QProcess p;
@@ -356,6 +365,37 @@ private slots:
         junk.close();
         QVERIFY(!RestoreServedBook(*b->data, junk.fileName(), detail));
         QCOMPARE(b->count(QStringLiteral("JOURNAL")), entries + 1);
+    }
+
+    // An office's own book: made on the server by its database user, who
+    // owns it, and used by a desk as that user.
+    void bookMadeOnTheServerByItsUser()
+    {
+        const QString database = server.dataFolder() + QStringLiteral("Office.FDB");
+        auto deployment = [&](TestBook &b) {
+            QFile file(b.path(QStringLiteral("Deployment.ini")));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QStringLiteral("[Deployment]\nDatabasePassword=%1\n[Server]\nHost=%2\nPort=%3\nDatabase=%4\n"
+                                      "User=%5\n")
+                           .arg(server.userPassword(), server.host())
+                           .arg(server.port())
+                           .arg(database, server.user())
+                           .toUtf8());
+        };
+        TestBook folder;
+        deployment(folder);
+        const ToolRun made = run(QStringLiteral(QUORBEL_MAKEDB), {QStringLiteral("--server"), folder.folder()});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.out + made.err));
+        QVERIFY(QFileInfo::exists(database));
+        // A book that exists is never made again.
+        QCOMPARE(run(QStringLiteral(QUORBEL_MAKEDB), {QStringLiteral("--server"), folder.folder()}).exitCode, 1);
+
+        OpenBook desk(deployment);
+        QVERIFY(desk.data->SQLConnection.connected());
+        QCOMPARE(desk.scalar(QStringLiteral("select trim(MON$OWNER) from MON$DATABASE")).toString(), server.user());
+        desk.addAccount(QStringLiteral("Sales"), 0);
+        QVERIFY(postIncome(desk, 3));
+        QUORBEL_VERIFY_BOOK(desk.data->SQLConnection);
     }
 };
 
