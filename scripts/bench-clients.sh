@@ -39,5 +39,7 @@ echo "| desks | seconds | entries | entries/s | conflicts retried | failed | los
 echo "|---|---|---|---|---|---|---|---|---|"
 # One of us measures at a time, as one builds at a time.
 for n in "${counts[@]}"; do
-  flock /tmp/quorbel-build.lock build/bin/quorbel-bench-clients --folder "$out/desk" --clients "$n" --seconds "$seconds"
+  flock /tmp/quorbel-build.lock build/bin/quorbel-bench-clients --folder "$out/desk" --clients "$n" --seconds "$seconds" \
+    2>>"$out/desks.log"
 done
+echo "the desks' log (each conflict met, with the statement): $out/desks.log"
