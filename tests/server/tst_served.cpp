@@ -1,12 +1,16 @@
 #include "BookInvariants.h"
 #include "Globals.h"
+#include "MainWindow.h"
+#include "ModalDriver.h"
 #include "Retry.h"
 #include "ServedBook.h"
 #include "ServerBackup.h"
+#include "WindowForms.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTableView>
 
 #include <atomic>
 #include <chrono>
@@ -365,6 +369,41 @@ private slots:
         junk.close();
         QVERIFY(!RestoreServedBook(*b->data, junk.fileName(), detail));
         QCOMPARE(b->count(QStringLiteral("JOURNAL")), entries + 1);
+    }
+
+    // Two desks: the main window of this one shows the balance another desk
+    // moved, within a second of its commit, without being asked.
+    void mainWindowShowsTheOtherDesksEntries()
+    {
+        auto b = openServed();
+        b->addAccount(QStringLiteral("Bench Sales"), 0);
+        b->addAccount(QStringLiteral("Bench Supplies"), 1);
+        MessageRecorder messages;
+        LoggedUserName.clear(); // the login sets it
+        CreateForms();
+        ShowMainForm();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!LoggedUserName.isEmpty());
+        auto *balances = Child<QTableView>(frmMain, "wigAccbalGrid");
+        auto cashBookRow = [balances]() -> QString {
+            const QAbstractItemModel *m = balances->model();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->index(r, c).data().toString();
+                if (cells.contains(QStringLiteral("Cash Book")))
+                    return cells.join(u'|');
+            }
+            return QString();
+        };
+        const QString before = cashBookRow();
+        QVERIFY(!before.isEmpty());
+
+        QProcess *desk = StartDesk(b->book, QStringLiteral("w"), 1);
+        QCOMPARE(FinishDesk(desk).posted, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(cashBookRow() != before, 1000);
+        qInfo().noquote() << "Cash Book before:" << before << "after:" << cashBookRow();
+        DestroyForms();
     }
 
     // An office's own book: made on the server by its database user, who
