@@ -8,13 +8,17 @@
 #                                          port when left out)
 #   scripts/server.sh stop FOLDER          stops the server started there
 #
+# With QUORBEL_SERVER_OWNER set to a process id, the server is also stopped
+# once that process ends, however it ends (the tests set it to their own).
+#
 # FOLDER/server.env (owner-only) holds what a desk needs: host, port, the
 # user QUORBEL and its password, and SYSDBA's password. The passwords are
 # made at random when the folder is set up and never printed.
 set -euo pipefail
 
 firebird=/usr/sbin/firebird
-system_root=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/firebird/3.0
+# The package's root folder (plugins, messages), whatever the architecture.
+system_root=$(dirname "$(dpkg -L firebird3.0-server-core 2>/dev/null | grep -m1 '/firebird/3.0/plugins$')")
 
 usage() {
   echo "usage: $0 start FOLDER [PORT] | stop FOLDER" >&2
@@ -107,6 +111,10 @@ start() {
   FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
     setsid "$firebird" >"$folder/server.log" 2>&1 </dev/null &
   echo $! >"$folder/server.pid"
+  # In a session of its own, so a signal to the owner's group spares it.
+  if [ -n "${QUORBEL_SERVER_OWNER:-}" ]; then
+    setsid "$0" watch "$folder" "$QUORBEL_SERVER_OWNER" >/dev/null 2>&1 </dev/null &
+  fi
   for _ in $(seq 1 100); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "Firebird listens on 127.0.0.1:$port; the settings for a desk are in $folder/server.env"
@@ -138,5 +146,9 @@ stop() {
 case $command in
   start) start "${3:-}" ;;
   stop) stop ;;
+  watch)
+    while kill -0 "${3:?}" 2>/dev/null; do sleep 1; done
+    stop
+    ;;
   *) usage ;;
 esac

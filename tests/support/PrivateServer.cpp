@@ -1,5 +1,6 @@
 #include "PrivateServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,10 @@ bool PrivateServer::start(QString *why, bool *missing)
     QDir().mkpath(dataFolder());
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that crashes or is stopped takes its server with it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORBEL_SERVER_OWNER"), QString::number(QCoreApplication::applicationPid()));
+    script.setProcessEnvironment(environment);
     script.start(kScript, {QStringLiteral("start"), m_dir.path() + QStringLiteral("/server")});
     const bool finished = script.waitForFinished(60000);
     const QString output = QString::fromLocal8Bit(script.readAll()).trimmed();
