@@ -7,6 +7,7 @@
 #include "Helpers.h"
 #include "Log.h"
 #include "Messages.h"
+#include "ServerConfig.h"
 #include "SettingsFile.h"
 
 #include <QCoreApplication>
@@ -38,9 +39,7 @@ TAppData::~TAppData()
 
 void TAppData::SQLConnectionBeforeConnect(DbConnection &connection)
 {
-    connection.setDatabase(BooksFolder() + DatabaseFileName);
-    connection.setUserName(QStringLiteral("sysdba"));
-    connection.setPassword(ReadDeployment(BooksFolder()).DatabasePassword);
+    SetBookConnection(connection, BooksFolder(), DatabaseFileName, IsDemoDatabase);
 }
 
 std::unique_ptr<Query> TAppData::CreateQuery()
@@ -96,6 +95,7 @@ void TAppData::DataModuleCreate()
         StartupFailed = true;
         return;
     }
+    ListenToOtherDesks();
     // Books made before the day totals existed get them once, here.
     try {
         DayTotals::Ensure(SQLConnection, DayTotals::StartupProgress);
@@ -107,8 +107,21 @@ void TAppData::DataModuleCreate()
     }
 }
 
+void TAppData::ListenToOtherDesks()
+{
+    if (!ProgramBookIsServed())
+        return;
+    try {
+        OtherDesksChanges = std::make_unique<BookEvents>(SQLConnection);
+    } catch (const DbError &e) {
+        // The desk still works; its views reload on its own changes only.
+        qCWarning(lcDb).noquote() << "The other desks' changes will not be shown as they happen:" << e.text();
+    }
+}
+
 void TAppData::DataModuleDestroy()
 {
+    OtherDesksChanges.reset();
     SettingsFile.reset();
 }
 

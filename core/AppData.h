@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BookEvents.h"
 #include "Db.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ public:
     ~TAppData(); // runs DataModuleDestroy
 
     DbConnection SQLConnection;
+    // Served books only: the other desks' changes reload the views.
+    std::unique_ptr<BookEvents> OtherDesksChanges;
 
     std::unique_ptr<Query> CreateQuery();
     void ResetINIFile();
@@ -28,6 +31,9 @@ public:
     void DataModuleCreate();
     void DataModuleDestroy();
     void SQLConnectionBeforeConnect(DbConnection &connection);
+
+    // Served books: starts listening for the other desks' changes.
+    void ListenToOtherDesks();
 
 private:
     void openSettingsFile();

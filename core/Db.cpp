@@ -32,6 +32,23 @@ QString statusText(const IStatus *status)
     return QString::fromUtf8(buffer).trimmed();
 }
 
+// The isc_... codes of a status vector, in order.
+QList<qint64> errorCodes(const IStatus *status)
+{
+    QList<qint64> codes;
+    const intptr_t *v = const_cast<IStatus *>(status)->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t tag = *v++;
+        if (tag == isc_arg_gds)
+            codes << static_cast<qint64>(*v);
+        // A counted string carries its length before its text.
+        if (tag == isc_arg_cstring)
+            ++v;
+        ++v;
+    }
+    return codes;
+}
+
 // Runs an API call and turns the engine's error into DbError.
 template <typename F>
 auto guarded(F &&f)
@@ -49,8 +66,9 @@ auto guarded(F &&f)
         }
     } catch (const FbException &e) {
         QString text = statusText(e.getStatus());
+        QList<qint64> codes = errorCodes(e.getStatus());
         raw->dispose();
-        throw DbError(text);
+        throw DbError(text, codes);
     }
 }
 
@@ -110,8 +128,9 @@ void buildTpb(IXpbBuilder *tpb, ThrowStatusWrapper *st, bool readOnly)
 
 } // namespace
 
-DbError::DbError(const QString &text)
+DbError::DbError(const QString &text, const QList<qint64> &codes)
     : std::runtime_error(text.toStdString())
+    , m_codes(codes)
 {
 }
 
@@ -295,6 +314,11 @@ DbConnection::~DbConnection()
 bool DbConnection::connected() const
 {
     return d->attachment != nullptr;
+}
+
+IAttachment *DbConnection::attachment() const
+{
+    return d->attachment;
 }
 
 bool DbConnection::inTransaction() const

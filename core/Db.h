@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,11 +17,22 @@
 // Statements are prepared once per connection and kept by their text;
 // outside a transaction a select runs in a read-only one.
 
+namespace Firebird {
+class IAttachment;
+}
+
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &text);
+    // `codes`: the engine's error codes (isc_...), outermost first; empty
+    // for failures of this layer.
+    explicit DbError(const QString &text, const QList<qint64> &codes = {});
     QString text() const { return QString::fromUtf8(what()); }
+    const QList<qint64> &codes() const { return m_codes; }
+    bool hasCode(qint64 code) const { return m_codes.contains(code); }
+
+private:
+    QList<qint64> m_codes;
 };
 
 struct RowSet
@@ -57,6 +69,9 @@ public:
 
     // Creates an empty dialect-3 UTF8 database file; throws DbError.
     static void createDatabase(const QString &path, const QString &user, const QString &password);
+
+    // The open attachment, for the event listener; null while closed.
+    Firebird::IAttachment *attachment() const;
 
     struct Impl;
     Impl *impl() const { return d.get(); }

@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "AuditTrail.h"
 #include "BalanceRule.h"
+#include "ChangeEvents.h"
 #include "ColumnLengths.h"
 #include "DayTotals.h"
 #include "Deployment.h"
@@ -12,6 +13,7 @@
 #include "Log.h"
 #include "Messages.h"
 #include "Passwords.h"
+#include "Retry.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -41,6 +43,9 @@ const QString kNotAllowed = QStringLiteral("Not Allowed");
 const QString kCannotChange = QStringLiteral("Cannot Change this Transaction.");
 const QString kCannotDelete = QStringLiteral("Cannot Delete this Transaction.");
 const QString kUncategorized = QStringLiteral("Uncategorized");
+const QString kBooksBusy = QStringLiteral("Books Busy");
+const QString kBooksBusyMessage = QStringLiteral(
+    "Other users were changing the same records. Nothing was saved; please try again.");
 
 // Journal ids one statement of a category deletion covers: the entries move
 // a range at a time, so the caller can show how far the move has come.
@@ -295,6 +300,7 @@ TAccounting::TAccounting()
         ensureChequeBookedColumn();
         AuditTrail::Ensure(AppData->SQLConnection);
         StatementTables::Ensure(AppData->SQLConnection);
+        ChangeEvents::Ensure(AppData->SQLConnection);
     } catch (const std::exception &e) {
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
         qCWarning(lcEngine).noquote() << "Start-up stopped: the book could not be prepared:"
@@ -356,24 +362,41 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
     } depth(m_operationDepth);
     const bool outermost = m_operationDepth == 1;
 
-    try {
-        Transaction t(AppData->SQLConnection);
-        if (!body())
+    for (int tried = 1;; ++tried) {
+        try {
+            Transaction t(AppData->SQLConnection);
+            if (!body())
+                return false;
+            t.commit();
+            break;
+        } catch (const InvalidDate &) {
+            SetLastError(kDataValidation, kValidDate);
             return false;
-        t.commit();
-    } catch (const InvalidDate &) {
-        SetLastError(kDataValidation, kValidDate);
-        return false;
-    } catch (const std::exception &e) {
-        // The user reads the plain message; the record and the log keep the cause.
-        SetLastError(kSomethingWrong, kUnableToPerform);
-        LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
-        qCWarning(lcEngine).noquote() << operationName(where) << "failed:" << LastAccountingError.DatabaseMessage;
-        return false;
-    } catch (...) {
-        SetLastError(kSomethingWrong, kUnableToPerform);
-        qCWarning(lcEngine).noquote() << operationName(where) << "failed with an unknown error";
-        return false;
+        } catch (const std::exception &e) {
+            const bool conflict = Retry::IsConflict(e);
+            // Another client changed the same rows: the whole operation runs
+            // again from the outermost one, in a new transaction.
+            if (conflict && !outermost)
+                throw;
+            if (conflict && tried < Retry::MaxTries) {
+                ++RetriedConflicts;
+                qCInfo(lcEngine).noquote() << operationName(where) << "met a concurrent change, try" << tried + 1;
+                Retry::Pause(tried);
+                continue;
+            }
+            // The user reads the plain message; the record and the log keep the cause.
+            if (conflict)
+                SetLastError(kBooksBusy, kBooksBusyMessage);
+            else
+                SetLastError(kSomethingWrong, kUnableToPerform);
+            LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
+            qCWarning(lcEngine).noquote() << operationName(where) << "failed:" << LastAccountingError.DatabaseMessage;
+            return false;
+        } catch (...) {
+            SetLastError(kSomethingWrong, kUnableToPerform);
+            qCWarning(lcEngine).noquote() << operationName(where) << "failed with an unknown error";
+            return false;
+        }
     }
     if (outermost && postsDataChanged)
         PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);

@@ -42,6 +42,8 @@ public:
     bool UpdatingDebCreBalance = false;
     TLastAccountingError LastAccountingError;
     int CurrJournalID = 0;
+    // Operations run again after a concurrent change (served books).
+    int RetriedConflicts = 0;
 
     void SetLastError(const QString &ErrorTitle, const QString &ErrorMessage);
 

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   firebird3.0-server-core libfbclient2 firebird-dev
+  firebird3.0-server firebird3.0-utils
   libsodium-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
   poppler-utils

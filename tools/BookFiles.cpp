@@ -7,21 +7,23 @@
 #include "DemoBook.h"
 #include "Deployment.h"
 #include "Globals.h"
+#include "ServerConfig.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace BookFiles {
 
-void CreateEmptyBook(const QString &path, const QString &password)
+namespace {
+
+// The tables and first rows of a new book at `database`, as `user`, who owns it.
+void MakeBook(const QString &database, const QString &user, const QString &password)
 {
-    if (QFile::exists(path))
-        throw DbError(QStringLiteral("%1 already exists.").arg(path));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    DbConnection::createDatabase(path, QStringLiteral("SYSDBA"), password);
+    DbConnection::createDatabase(database, user, password);
 
     DbConnection db;
-    db.setDatabase(path);
+    db.setDatabase(database);
+    db.setUserName(user);
     db.setPassword(password);
     Query q(db);
     for (const QString &statement : SchemaStatements()) {
@@ -66,6 +68,24 @@ void CreateEmptyBook(const QString &path, const QString &password)
     q.bind(QStringLiteral("Type"), generalType);
     q.exec();
     t.commit();
+}
+
+} // namespace
+
+void CreateEmptyBook(const QString &path, const QString &password)
+{
+    if (QFile::exists(path))
+        throw DbError(QStringLiteral("%1 already exists.").arg(path));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    MakeBook(path, QStringLiteral("SYSDBA"), password);
+}
+
+void CreateServedBook(const ServerSettings &server, const QString &password)
+{
+    QString why;
+    if (!ValidServerSettings(server, &why))
+        throw DbError(why);
+    MakeBook(ServerConnectionString(server), server.User, password);
 }
 
 bool EnsureProgramFiles(const QString &folder, QStringList &report)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerConfig.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,10 @@ namespace BookFiles {
 // root "Uncategorized" category and a few category types with icons.
 // Throws DbError; a file that exists is refused.
 void CreateEmptyBook(const QString &path, const QString &password);
+
+// Creates a new book on the server `server` names, as its user, who then
+// owns it; the server refuses a file that exists. Throws DbError.
+void CreateServedBook(const ServerSettings &server, const QString &password);
 
 // Creates what is missing in folder, a new demo book filled with the demo
 // business; the report says what was done.

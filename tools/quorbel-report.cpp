@@ -8,7 +8,6 @@
 #include "Accounting.h"
 #include "BooksFolder.h"
 #include "Db.h"
-#include "Deployment.h"
 #include "Export.h"
 #include "Globals.h"
 #include "HistoryQueries.h"
@@ -17,6 +16,7 @@
 #include "ReportExport.h"
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
+#include "ServerConfig.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,6 +25,9 @@
 #include <QTextStream>
 
 namespace {
+
+// isc_already_opened: another process's embedded engine holds the file.
+constexpr qint64 kBookOpenElsewhere = 335545107;
 
 enum class Output { Pdf, Xlsx, Csv, Journal };
 
@@ -104,7 +107,8 @@ bool readOptions(const QCommandLineParser &parser, Options &o)
         o.folder = BooksFolder();
     }
     o.database = parser.isSet(QStringLiteral("demo")) ? DemoDatabaseFileName : RealDatabaseFileName;
-    if (!QFileInfo::exists(o.folder + o.database))
+    const bool served = o.database == RealDatabaseFileName && ReadServerSettings(o.folder).served();
+    if (!served && !QFileInfo::exists(o.folder + o.database))
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database));
     o.user = parser.value(QStringLiteral("user"));
     o.markCorrected = parser.isSet(QStringLiteral("mark-corrected"));
@@ -251,9 +255,7 @@ int main(int argc, char *argv[])
     SetBooksFolder(o.folder);
     DbConnection db;
     db.beforeConnect = [&o](DbConnection &c) {
-        c.setDatabase(o.folder + o.database);
-        c.setUserName(QStringLiteral("sysdba"));
-        c.setPassword(ReadDeployment(o.folder).DatabasePassword);
+        SetBookConnection(c, o.folder, o.database, o.database == DemoDatabaseFileName);
     };
     std::unique_ptr<TReport> report;
     QString error;
@@ -273,7 +275,15 @@ int main(int argc, char *argv[])
         }
         report = buildReport(db, o);
     } catch (const DbError &e) {
-        fail(e.text());
+        // The embedded engine lets one process open a book file at a time.
+        if (e.hasCode(kBookOpenElsewhere)) {
+            qCInfo(lcDb).noquote() << "The book is open in another process:" << e.text();
+            fail(
+                QStringLiteral("Quorbel has the book open. Close the program to read this book here, or serve the "
+                               "book from a Firebird server so both can use it (docs/server.md)."));
+        } else {
+            fail(e.text());
+        }
         return 1;
     }
     if (!report)

@@ -14,6 +14,8 @@
 #include "History.h"
 #include "Log.h"
 #include "Messages.h"
+#include "ServedBookCopies.h"
+#include "ServerConfig.h"
 #include "SettingsFile.h"
 #include "Splash.h"
 #include "Startup.h"
@@ -731,6 +733,10 @@ void TfrmMain::tbBackupClick()
     if (dbSaveDlg->exec() != QDialog::Accepted || dbSaveDlg->selectedFiles().isEmpty())
         return;
     const QString target = dbSaveDlg->selectedFiles().first();
+    if (ProgramBookIsServed()) {
+        BackupServedBookTo(target);
+        return;
+    }
     const QString shownTarget = QDir::toNativeSeparators(target);
     const QString book = BooksFolder() + DatabaseFileName;
     QString detail;
@@ -770,6 +776,10 @@ void TfrmMain::tbRestoreClick()
     if (!QFileInfo(source).isFile()) {
         qCWarning(lcFiles).noquote() << "Restore not staged:" << source << "is not a file";
         ShowError(QStringLiteral("Failed to restore the Database."));
+        return;
+    }
+    if (ProgramBookIsServed()) {
+        RestoreServedBookFrom(source);
         return;
     }
     const QString book = BooksFolder() + DatabaseFileName;

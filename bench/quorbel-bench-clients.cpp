@@ -1,0 +1,255 @@
+// Several desks posting to the same few accounts of a served book at once.
+//
+// Usage: quorbel-bench-clients --folder DIR --clients N --seconds S
+//   starts N copies of itself as desks, each posting for S seconds through
+//   the engine, then checks the book through a connection of its own and
+//   prints one row: entries per second, conflicts retried, entries that
+//   failed, and entries lost or booked twice (both must be 0).
+// A desk: quorbel-bench-clients --folder DIR --worker --tag T (--seconds S | --entries N)
+//   prints "posted=P failed=F retried=R cash=C petty=D".
+// DIR is a program folder whose Deployment.ini (or the environment) names
+// the server.
+
+#include "Accounting.h"
+#include "AppData.h"
+#include "BookInvariants.h"
+#include "DateTime.h"
+#include "Globals.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kSales = QStringLiteral("Bench Sales");
+const QString kSupplies = QStringLiteral("Bench Supplies");
+constexpr int kIncome = 0;
+constexpr int kExpenses = 1;
+
+struct Desk
+{
+    std::unique_ptr<TAppData> data;
+    std::unique_ptr<TAccounting> engine;
+
+    bool open(const QString &folder)
+    {
+        SetBooksFolder(folder);
+        DatabaseFileName = RealDatabaseFileName;
+        SettingsFilePath = BooksFolder() + QStringLiteral("Settings.ini");
+        LoggedUserName = QStringLiteral("Administrator");
+        data = std::make_unique<TAppData>();
+        AppData = data.get();
+        if (StartupFailed)
+            return false;
+        engine = std::make_unique<TAccounting>();
+        Accounting = engine.get();
+        return !StartupFailed;
+    }
+
+    ~Desk()
+    {
+        Accounting = nullptr;
+        engine.reset();
+        AppData = nullptr;
+        data.reset();
+    }
+
+    int account(const QString &name)
+    {
+        auto q = data->CreateQuery();
+        q->setSql(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = :Name"));
+        q->bind(QStringLiteral("Name"), name);
+        q->open();
+        return q->isEmpty() ? -1 : q->value(QStringLiteral("ACC_ID")).toInt();
+    }
+
+    double balance(int accId)
+    {
+        auto q = data->CreateQuery();
+        q->setSql(QStringLiteral("select ACC_BALANCE from ACCOUNTS where ACC_ID = :ID"));
+        q->bind(QStringLiteral("ID"), accId);
+        q->open();
+        return q->value(QStringLiteral("ACC_BALANCE")).toDouble();
+    }
+
+    int uncategorized()
+    {
+        auto q = data->CreateQuery();
+        q->setSql(
+            QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY is null and "
+                           "CATEGORY_TEXT = 'Uncategorized'"));
+        q->open();
+        return q->value(QStringLiteral("CATEGORY_ID")).toInt();
+    }
+};
+
+// Income, expense and transfer in turn, all on "Cash Book": every entry
+// moves the same balance row the other desks move.
+int worker(const QString &folder, const QString &tag, int entries, int seconds)
+{
+    QTextStream out(stdout);
+    Desk desk;
+    if (!desk.open(folder))
+        return 1;
+    const int sales = desk.account(kSales);
+    const int supplies = desk.account(kSupplies);
+    const int category = desk.uncategorized();
+    if (sales < 0 || supplies < 0) {
+        QTextStream(stderr) << "quorbel-bench-clients: the book has no " << kSales << " or " << kSupplies << Qt::endl;
+        return 1;
+    }
+    const TDateTime today = Today();
+    int posted = 0;
+    int failed = 0;
+    double cash = 0;
+    double petty = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; entries > 0 ? i < entries : clock.elapsed() < seconds * 1000LL; ++i) {
+        const double amount = 1 + i % 10;
+        const QString invoice = QStringLiteral("%1-%2").arg(tag).arg(i, 6, 10, QLatin1Char('0'));
+        bool ok = false;
+        switch (i % 3) {
+        case 0:
+            ok = desk.engine->PostIncome(CashBookAccID, sales, category, 0, 0, amount, today, invoice, false);
+            if (ok)
+                cash += amount;
+            break;
+        case 1:
+            ok = desk.engine->PostExpense(CashBookAccID, supplies, category, 1, 0, amount, today, invoice, false);
+            if (ok)
+                cash -= amount;
+            break;
+        default:
+            ok = desk.engine->PostInternalTransfer(CashBookAccID, PettyCashAccID, category, 2, amount, today, invoice);
+            if (ok) {
+                cash -= amount;
+                petty += amount;
+            }
+            break;
+        }
+        ok ? ++posted : ++failed;
+    }
+    out << "posted=" << posted << " failed=" << failed << " retried=" << desk.engine->RetriedConflicts
+        << " cash=" << cash << " petty=" << petty << Qt::endl;
+    return 0;
+}
+
+QHash<QString, double> parseDesk(const QString &line)
+{
+    QHash<QString, double> values;
+    for (const QString &pair : line.trimmed().split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals > 0)
+            values.insert(pair.left(equals), pair.mid(equals + 1).toDouble());
+    }
+    return values;
+}
+
+int run(const QString &folder, int clients, int seconds)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    Desk desk;
+    if (!desk.open(folder))
+        return 1;
+    if (desk.account(kSales) < 0)
+        desk.engine->AddAccount(kSales, kIncome, 0, 0, 0);
+    if (desk.account(kSupplies) < 0)
+        desk.engine->AddAccount(kSupplies, kExpenses, 0, 0, 0);
+    const double cashBefore = desk.balance(CashBookAccID);
+    const double pettyBefore = desk.balance(PettyCashAccID);
+    const QString run = QStringLiteral("r%1").arg(QDateTime::currentSecsSinceEpoch());
+
+    QList<QProcess *> desks;
+    for (int i = 0; i < clients; ++i) {
+        auto *p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--worker"), QStringLiteral("--folder"), folder, QStringLiteral("--tag"),
+                  QStringLiteral("%1c%2d%3").arg(run).arg(clients).arg(i), QStringLiteral("--seconds"),
+                  QString::number(seconds)});
+        desks << p;
+    }
+    double posted = 0, failed = 0, retried = 0, cash = 0, petty = 0;
+    bool ok = true;
+    for (QProcess *p : std::as_const(desks)) {
+        ok = p->waitForFinished(seconds * 1000 + 60000) && p->exitCode() == 0 && ok;
+        const auto values = parseDesk(QString::fromUtf8(p->readAllStandardOutput()));
+        posted += values.value(QStringLiteral("posted"));
+        failed += values.value(QStringLiteral("failed"));
+        retried += values.value(QStringLiteral("retried"));
+        cash += values.value(QStringLiteral("cash"));
+        petty += values.value(QStringLiteral("petty"));
+    }
+    qDeleteAll(desks);
+    if (!ok) {
+        err << "quorbel-bench-clients: a desk failed" << Qt::endl;
+        return 1;
+    }
+
+    // The book as stored, through this process's own connection.
+    auto q = desk.data->CreateQuery();
+    q->setSql(
+        QStringLiteral("select count(*) as ENTRIES, count(distinct INVOICE_NO) as INVOICES from JOURNAL "
+                       "where INVOICE_NO starting with :Run"));
+    q->bind(QStringLiteral("Run"), run);
+    q->open();
+    const double stored = q->value(QStringLiteral("ENTRIES")).toDouble();
+    const double distinct = q->value(QStringLiteral("INVOICES")).toDouble();
+    const double lost = std::max(0.0, posted - distinct);
+    const double doubled = stored - distinct + std::max(0.0, distinct - posted);
+    const bool balances = qAbs(desk.balance(CashBookAccID) - cashBefore - cash) < 1e-6
+        && qAbs(desk.balance(PettyCashAccID) - pettyBefore - petty) < 1e-6;
+    const QStringList problems = BookInvariants::Check(desk.data->SQLConnection);
+    out << "| " << clients << " | " << seconds << " | " << posted << " | " << QString::number(posted / seconds, 'f', 1)
+        << " | " << retried << " | " << failed << " | " << lost << " | " << doubled << " | "
+        << (balances && problems.isEmpty() ? "exact" : "WRONG") << " |" << Qt::endl;
+    for (const QString &problem : problems)
+        err << problem << Qt::endl;
+    return lost == 0 && doubled == 0 && balances && problems.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorbel-bench-clients"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Desks posting to one served book at once."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("folder"), QStringLiteral("Program folder naming the served book."), QStringLiteral("dir")},
+        {QStringLiteral("clients"), QStringLiteral("Desks to start."), QStringLiteral("n")},
+        {QStringLiteral("seconds"), QStringLiteral("How long each desk posts."), QStringLiteral("s")},
+        {QStringLiteral("entries"), QStringLiteral("A desk: how many entries it posts."), QStringLiteral("n")},
+        {QStringLiteral("worker"), QStringLiteral("Run as one desk.")},
+        {QStringLiteral("tag"), QStringLiteral("A desk: the start of its invoice numbers."), QStringLiteral("text")},
+    });
+    parser.process(app);
+    const QString folder = parser.value(QStringLiteral("folder"));
+    const int seconds = parser.value(QStringLiteral("seconds")).toInt();
+    if (folder.isEmpty()) {
+        QTextStream(stderr) << "quorbel-bench-clients: --folder is needed." << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("worker")))
+        return worker(folder, parser.value(QStringLiteral("tag")), parser.value(QStringLiteral("entries")).toInt(),
+                      seconds);
+    const int clients = parser.value(QStringLiteral("clients")).toInt();
+    if (clients <= 0 || seconds <= 0) {
+        QTextStream(stderr) << "quorbel-bench-clients: --clients and --seconds want positive numbers." << Qt::endl;
+        return 2;
+    }
+    return run(folder, clients, seconds);
+}

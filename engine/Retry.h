@@ -1,0 +1,20 @@
+#pragma once
+
+#include <exception>
+
+// Served books: two clients that change the same row at once (an
+// account's balance) meet an update conflict or a deadlock. The engine then
+// rolls the whole operation back and runs it again a few times, each after a
+// short randomized wait, before it gives up.
+namespace Retry {
+
+inline constexpr int MaxTries = 10;
+
+// True for the engine's update conflict, deadlock and lock conflict.
+bool IsConflict(const std::exception &e);
+
+// Waits before try number `tried + 1`: a few milliseconds, more each time
+// up to the sixth, at random so the clients that met do not meet again.
+void Pause(int tried);
+
+} // namespace Retry
