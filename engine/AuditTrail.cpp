@@ -48,23 +48,8 @@ void Record(DbConnection &db, const Change &change)
 
 void Ensure(DbConnection &db)
 {
-    Query q(db);
-    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :Table"));
-    q.bind(QStringLiteral("Table"), QStringLiteral("AUDIT_LOG"));
-    q.open();
-    const bool present = !q.isEmpty();
-    q.close();
-    if (present)
-        return;
-
-    Transaction t(db);
-    for (const QString &statement : SchemaStatements()) {
-        if (!statement.contains(QStringLiteral("AUDIT_LOG")))
-            continue;
-        q.setSqlAsWritten(statement);
-        q.exec();
-    }
-    t.commit();
+    EnsureSchemaPart(db, QStringLiteral("AUDIT_LOG"),
+                     [](const QString &statement) { return statement.contains(QStringLiteral("AUDIT_LOG")); });
 }
 
 QString Money(double amount)

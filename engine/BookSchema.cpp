@@ -28,3 +28,24 @@ QStringList SchemaStatements()
     }
     return statements;
 }
+
+void EnsureSchemaPart(DbConnection &db, const QString &table, const std::function<bool(const QString &)> &belongs)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :Table"));
+    q.bind(QStringLiteral("Table"), table);
+    q.open();
+    const bool present = !q.isEmpty();
+    q.close();
+    if (present)
+        return;
+
+    Transaction t(db);
+    for (const QString &statement : SchemaStatements()) {
+        if (!belongs(statement))
+            continue;
+        q.setSqlAsWritten(statement);
+        q.exec();
+    }
+    t.commit();
+}

@@ -44,23 +44,9 @@ namespace StatementTables {
 
 void Ensure(DbConnection &db)
 {
-    Query q(db);
-    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :Table"));
-    q.bind(QStringLiteral("Table"), QStringLiteral("STATEMENT_LINES"));
-    q.open();
-    const bool present = !q.isEmpty();
-    q.close();
-    if (present)
-        return;
-
-    Transaction t(db);
-    for (const QString &statement : SchemaStatements()) {
-        if (!statement.contains(QStringLiteral("STATEMENT")) && !statement.contains(QStringLiteral("RECONCILED")))
-            continue;
-        q.setSqlAsWritten(statement);
-        q.exec();
-    }
-    t.commit();
+    EnsureSchemaPart(db, QStringLiteral("STATEMENT_LINES"), [](const QString &statement) {
+        return statement.contains(QStringLiteral("STATEMENT")) || statement.contains(QStringLiteral("RECONCILED"));
+    });
 }
 
 } // namespace StatementTables
