@@ -2,13 +2,16 @@
 # Packs the current build as a .deb, installs it, runs it as a normal user
 # with a fresh home, checks that user's own books, then purges the package
 # and every package its installation pulled in.
-# Usage: install_package.sh <build folder>. Exit 77: this machine cannot
-# install packages (not root, no apt-get/dpkg/setpriv) or already has
-# quorbel installed, which the test leaves alone.
+# Usage: install_package.sh <build folder> [sanitized|shipped]. Exit 77: this
+# machine cannot install packages (not root, no apt-get/dpkg/setpriv) or
+# already has quorbel installed, which the test leaves alone, or the build is
+# a sanitizer build (its programs report the Firebird client's kept memory
+# when run outside the suite's suppressions; nobody ships them).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 
 skip() { echo "SKIPPED: $*"; exit 77; }
+[ "${2:-shipped}" = shipped ] || skip "a sanitizer build is not packed"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in apt-get dpkg dpkg-query setpriv cpack; do
   command -v "$tool" >/dev/null || skip "no $tool on this machine"
