@@ -1,6 +1,7 @@
 #include "AuditTrail.h"
 
 #include "BookSchema.h"
+#include "ColumnLengths.h"
 #include "Db.h"
 #include "Globals.h"
 
@@ -13,15 +14,6 @@ namespace {
 constexpr int kUserNameLength = 100;
 constexpr int kSubjectLength = 200;
 constexpr int kValueLength = 4000;
-
-// Counted in characters, as the database counts them.
-QString fitted(const QString &text, int length)
-{
-    const QList<uint> characters = text.toUcs4();
-    if (characters.size() <= length)
-        return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), length);
-}
 
 } // namespace
 
@@ -36,13 +28,13 @@ void Record(DbConnection &db, const Change &change)
                        "BEFORE_TEXT, AFTER_TEXT) values (:ChangedAt, :UserName, :Operation, :JournalID, :AccID, "
                        ":Subject, :Before, :After)"));
     q.bind(QStringLiteral("ChangedAt"), QDateTime::currentDateTime());
-    q.bind(QStringLiteral("UserName"), fitted(LoggedUserName, kUserNameLength));
+    q.bind(QStringLiteral("UserName"), FittedToColumn(LoggedUserName, kUserNameLength));
     q.bind(QStringLiteral("Operation"), change.Operation);
     q.bind(QStringLiteral("JournalID"), change.JournalID);
     q.bind(QStringLiteral("AccID"), change.AccID);
-    q.bind(QStringLiteral("Subject"), fitted(change.Subject, kSubjectLength));
-    q.bind(QStringLiteral("Before"), fitted(change.Before, kValueLength));
-    q.bind(QStringLiteral("After"), fitted(change.After, kValueLength));
+    q.bind(QStringLiteral("Subject"), FittedToColumn(change.Subject, kSubjectLength));
+    q.bind(QStringLiteral("Before"), FittedToColumn(change.Before, kValueLength));
+    q.bind(QStringLiteral("After"), FittedToColumn(change.After, kValueLength));
     q.exec();
 }
 

@@ -24,15 +24,6 @@ constexpr int kFileNameLength = 260;
 // Amounts agree when they differ by less than half a cent.
 constexpr double kCent = 0.005;
 
-// Bank texts are cut to their columns rather than refuse the statement.
-QString fitted(const QString &text, int length)
-{
-    const QList<uint> characters = text.toUcs4();
-    if (characters.size() <= length)
-        return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), length);
-}
-
 bool validDay(const QDate &date)
 {
     return date.isValid() && IsValidDateTime(DateTimeFromQDate(date));
@@ -107,14 +98,14 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
             SQLQuery->bind(QStringLiteral("StatementDate"), Statement.StatementDate);
             SQLQuery->bind(QStringLiteral("Closing"),
                            Statement.ClosingBalance ? QVariant(*Statement.ClosingBalance) : QVariant());
-            SQLQuery->bind(QStringLiteral("FileName"), fitted(Statement.FileName, kFileNameLength));
+            SQLQuery->bind(QStringLiteral("FileName"), FittedToColumn(Statement.FileName, kFileNameLength));
             SQLQuery->bind(QStringLiteral("ImportedAt"), QDateTime::currentDateTime());
-            SQLQuery->bind(QStringLiteral("UserName"), fitted(LoggedUserName, ColumnLength::UserName));
+            SQLQuery->bind(QStringLiteral("UserName"), FittedToColumn(LoggedUserName, ColumnLength::UserName));
             SQLQuery->exec();
             const int statementId = SQLQuery->value(QStringLiteral("STATEMENT_ID")).toInt();
 
             for (const TStatementLineBooking *line : std::as_const(fresh)) {
-                const QString invoice = fitted(line->Reference, ColumnLength::InvoiceNo);
+                const QString invoice = FittedToColumn(line->Reference, ColumnLength::InvoiceNo);
                 const double amount = line->Amount;
                 const bool in = amount > 0;
                 bool posted = true;
@@ -188,8 +179,8 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
                 SQLQuery->bind(QStringLiteral("Fingerprint"), line->Fingerprint);
                 SQLQuery->bind(QStringLiteral("LineDate"), line->Date);
                 SQLQuery->bind(QStringLiteral("Amount"), amount);
-                SQLQuery->bind(QStringLiteral("Payee"), fitted(line->Payee, kPayeeLength));
-                SQLQuery->bind(QStringLiteral("Description"), fitted(line->Description, kDescriptionLength));
+                SQLQuery->bind(QStringLiteral("Payee"), FittedToColumn(line->Payee, kPayeeLength));
+                SQLQuery->bind(QStringLiteral("Description"), FittedToColumn(line->Description, kDescriptionLength));
                 SQLQuery->bind(QStringLiteral("Reference"), invoice);
                 SQLQuery->bind(QStringLiteral("JournalID"), journal);
                 SQLQuery->exec();
