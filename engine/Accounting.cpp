@@ -169,10 +169,47 @@ EntrySides readEntrySides(Query &q, int JournalID)
     return sides;
 }
 
-// The entry's two sides, or false with the refusal when they cannot change.
-bool readChangeableSides(TAccounting &engine, int JournalID, const QString &refusal, EntrySides &sides)
+// Whole cents, so a figure read back from the book compares equal to the
+// one a window showed.
+bool sameMoney(double a, double b)
+{
+    return std::llround(a * 100) == std::llround(b * 100);
+}
+
+const QString kEntryChanged = QStringLiteral(
+    "Transaction %1 was changed or removed since it was chosen, so nothing was done.\r\n"
+    "Please look at it again.");
+
+// True when the entry still reads as the user saw it; else the refusal is
+// set. Without `Seen` any entry passes.
+bool readsAsSeen(TAccounting &engine, int JournalID, const EntrySides &sides,
+                 const std::optional<TEntrySeen> &Seen)
+{
+    if (!Seen)
+        return true;
+    Query &q = *engine.SQLQuery;
+    q.setSql(QStringLiteral("select JOURNAL_DATE, CATEGORY_ID from JOURNAL where JOURNAL_ID = :JournalID"));
+    q.bind(QStringLiteral("JournalID"), JournalID);
+    q.open();
+    double amount = 0;
+    for (const Side &s : sides.postings)
+        amount = std::max(amount, std::fabs(s.amount));
+    const bool same = !q.isEmpty() && !sides.postings.isEmpty()
+        && q.value(QStringLiteral("JOURNAL_DATE")).toDate() == Seen->Date
+        && q.value(QStringLiteral("CATEGORY_ID")).toInt() == Seen->CategoryID && sameMoney(amount, Seen->Amount);
+    if (!same)
+        engine.SetLastError(kNotAllowed, kEntryChanged.arg(JournalID));
+    return same;
+}
+
+// The entry's two sides, or false with the refusal when it no longer reads
+// as seen or cannot change.
+bool readChangeableSides(TAccounting &engine, int JournalID, const QString &refusal, EntrySides &sides,
+                         const std::optional<TEntrySeen> &Seen)
 {
     sides = readEntrySides(*engine.SQLQuery, JournalID);
+    if (!readsAsSeen(engine, JournalID, sides, Seen))
+        return false;
     if (sides.changeable())
         return true;
     engine.SetLastError(kNotAllowed, refusal);
@@ -205,6 +242,49 @@ QString describeEntry(Query &q, int JournalID, const EntrySides &sides)
                        QStringLiteral("User: ") + orNone(q.text(QStringLiteral("USERNAME"))),
                        QStringLiteral("Postings: ") + orNone(postings.join(QStringLiteral(", ")))}
         .join(QStringLiteral("; "));
+}
+
+// The tax an income or expense booked beside its postings: the share of its
+// amount at its tax account's rate, added to that account for an income and
+// taken off for an expense. None for other entries.
+struct EntryTax
+{
+    bool carried = false;
+    int vatAccId = 0;
+    QString vatAccName;
+    double rate = 0;
+    int sign = 0; // +1 income, -1 expense
+
+    double share(double amount) const { return sign * amount * rate / 100; }
+};
+
+EntryTax readEntryTax(Query &q, int JournalID)
+{
+    q.setSql(QStringLiteral("select J.TRANSACTION_TYPE, J.VAT_ACC_ID, V.ACC_NAME, D.VAT from JOURNAL J "
+                            "join ACCOUNTS V on V.ACC_ID = J.VAT_ACC_ID "
+                            "join VAT_DATA D on D.ACC_ID = J.VAT_ACC_ID "
+                            "where J.JOURNAL_ID = :JournalID and J.TRANSACTION_TYPE in (0, 1)"));
+    q.bind(QStringLiteral("JournalID"), JournalID);
+    q.open();
+    EntryTax tax;
+    if (q.isEmpty() || q.value(QStringLiteral("VAT")).isNull())
+        return tax;
+    tax.carried = true;
+    tax.vatAccId = q.value(QStringLiteral("VAT_ACC_ID")).toInt();
+    tax.vatAccName = strippedName(q.value(QStringLiteral("ACC_NAME")).toString());
+    tax.rate = q.value(QStringLiteral("VAT")).toDouble();
+    tax.sign = q.value(QStringLiteral("TRANSACTION_TYPE")).toInt() == 0 ? 1 : -1;
+    return tax;
+}
+
+// "600.00" for an entry without tax, "600.00; tax 120.00 on VAT (id 5)" with.
+QString amountWithTax(double amount, const EntryTax &tax)
+{
+    if (!tax.carried)
+        return AuditTrail::Money(amount);
+    return QStringLiteral("%1; tax %2 on %3")
+        .arg(AuditTrail::Money(amount), AuditTrail::Money(std::fabs(tax.share(amount))),
+             AuditTrail::Named(tax.vatAccName, tax.vatAccId));
 }
 
 void setPostingAmount(Query &q, int postingId, double amount)
@@ -991,36 +1071,40 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
         true);
 }
 
-bool TAccounting::ChangeAmount(int JournalID, double NewAmount)
+bool TAccounting::ChangeAmount(int JournalID, double NewAmount, const std::optional<TEntrySeen> &Seen)
 {
     if (!validAmount(NewAmount))
         return false;
     return runOperation(
         [&] {
             EntrySides sides;
-            if (!readChangeableSides(*this, JournalID, kCannotChange, sides))
+            if (!readChangeableSides(*this, JournalID, kCannotChange, sides, Seen))
                 return false;
             const double old = sides.receiving.amount;
+            // The tax booked with the entry follows its amount.
+            const EntryTax tax = readEntryTax(*SQLQuery, JournalID);
+            if (tax.carried)
+                MoveBalance(*SQLQuery, tax.vatAccId, tax.share(NewAmount) - tax.share(old));
             moveBalance(sides.paying.accId, sides.paying.accType, old - NewAmount);
             moveBalance(sides.receiving.accId, sides.receiving.accType, NewAmount - old);
             setPostingAmount(*SQLQuery, sides.receiving.postingId, NewAmount);
             setPostingAmount(*SQLQuery, sides.paying.postingId, -NewAmount);
-            record(AuditTrail::ChangeAmount, JournalID, QVariant(), sides.accounts(), AuditTrail::Money(old),
-                   AuditTrail::Money(NewAmount));
+            record(AuditTrail::ChangeAmount, JournalID, QVariant(), sides.accounts(), amountWithTax(old, tax),
+                   amountWithTax(NewAmount, tax));
             dropReconciliation(JournalID, false);
             return true;
         },
         true);
 }
 
-bool TAccounting::ChangeDate(int JournalID, TDateTime Date)
+bool TAccounting::ChangeDate(int JournalID, TDateTime Date, const std::optional<TEntrySeen> &Seen)
 {
     if (!validDate(Date))
         return false;
     return runOperation(
         [&] {
             EntrySides sides;
-            if (!readChangeableSides(*this, JournalID, kCannotChange, sides))
+            if (!readChangeableSides(*this, JournalID, kCannotChange, sides, Seen))
                 return false;
             SQLQuery->setSql(QStringLiteral("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = :JournalID"));
             SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
@@ -1039,12 +1123,14 @@ bool TAccounting::ChangeDate(int JournalID, TDateTime Date)
         true);
 }
 
-bool TAccounting::ChangeCategory(int JournalID, int CategoryID)
+bool TAccounting::ChangeCategory(int JournalID, int CategoryID, const std::optional<TEntrySeen> &Seen)
 {
     return runOperation(
         [&] {
             // Any entry's category can change, tax and debt entries included.
             const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
+            if (!readsAsSeen(*this, JournalID, sides, Seen))
+                return false;
             SQLQuery->setSql(QStringLiteral("select CATEGORY_ID from JOURNAL where JOURNAL_ID = :JournalID"));
             SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
             SQLQuery->open();
@@ -1066,15 +1152,21 @@ bool TAccounting::ChangeCategory(int JournalID, int CategoryID)
         true);
 }
 
-bool TAccounting::UndoTransaction(int JournalID)
+bool TAccounting::UndoTransaction(int JournalID, const std::optional<TEntrySeen> &Seen)
 {
     return runOperation(
         [&] {
             EntrySides sides;
-            if (!readChangeableSides(*this, JournalID, kCannotDelete, sides))
+            if (!readChangeableSides(*this, JournalID, kCannotDelete, sides, Seen))
                 return false;
-            const QString entry = describeEntry(*SQLQuery, JournalID, sides);
             const double old = sides.receiving.amount;
+            // The tax the entry booked goes with it.
+            const EntryTax tax = readEntryTax(*SQLQuery, JournalID);
+            QString entry = describeEntry(*SQLQuery, JournalID, sides);
+            if (tax.carried) {
+                MoveBalance(*SQLQuery, tax.vatAccId, -tax.share(old));
+                entry += QStringLiteral("; Tax: ") + AuditTrail::Money(std::fabs(tax.share(old)));
+            }
             moveBalance(sides.paying.accId, sides.paying.accType, old);
             moveBalance(sides.receiving.accId, sides.receiving.accType, -old);
             SQLQuery->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));

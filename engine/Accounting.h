@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <source_location>
 
 // The ids of the four mandatory accounts, -1 for one that is missing.
@@ -20,6 +21,14 @@ struct TMandatoryAccounts
     int PettyCash = -1;
     int Debtors = -1;
     int Creditors = -1;
+};
+
+// An entry as a window showed it when the user chose a correction.
+struct TEntrySeen
+{
+    QDate Date;
+    int CategoryID = 0;
+    double Amount = 0; // the entry's amount, without its sign
 };
 
 // Finds the mandatory accounts by name, as the engine does when it is
@@ -75,11 +84,13 @@ public:
 
     // Corrections of one entry. Entries of a tax payment or of a debt (on
     // "Debtors" or "Creditors") keep their amount and date and cannot be
-    // undone; any entry's category can change.
-    bool ChangeAmount(int JournalID, double NewAmount);
-    bool ChangeDate(int JournalID, TDateTime Date);
-    bool ChangeCategory(int JournalID, int CategoryID);
-    bool UndoTransaction(int JournalID);
+    // undone; any entry's category can change. With `Seen`, the entry as the
+    // user chose it: the correction is refused when the entry no longer
+    // reads so (changed or removed by another desk or window meanwhile).
+    bool ChangeAmount(int JournalID, double NewAmount, const std::optional<TEntrySeen> &Seen = std::nullopt);
+    bool ChangeDate(int JournalID, TDateTime Date, const std::optional<TEntrySeen> &Seen = std::nullopt);
+    bool ChangeCategory(int JournalID, int CategoryID, const std::optional<TEntrySeen> &Seen = std::nullopt);
+    bool UndoTransaction(int JournalID, const std::optional<TEntrySeen> &Seen = std::nullopt);
 
     // Told how far a long operation has come: `done` of `total` steps.
     using TProgress = std::function<void(int done, int total)>;

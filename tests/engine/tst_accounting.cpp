@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "AuditTrail.h"
 #include "BookInvariants.h"
 #include "Deployment.h"
 
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -230,6 +232,110 @@ private slots:
         QUORBEL_VERIFY_BOOK(AppData->SQLConnection, c.book);
         b.events.flush();
         QCOMPARE(b.events.dataChanged, 1);
+    }
+
+    // The tax an income or expense booked leaves with it on undo and follows
+    // a new amount; the book's rules hold after each.
+    void correctionsCarryTheEntrysTax_data()
+    {
+        QTest::addColumn<bool>("income");
+        QTest::addColumn<double>("newAmount"); // 0: undo
+        QTest::addColumn<double>("tax");
+
+        QTest::newRow("income undone") << true << 0.0 << 0.0;
+        QTest::newRow("expense undone") << false << 0.0 << 0.0;
+        QTest::newRow("income raised") << true << 660.0 << 99.0;
+        QTest::newRow("expense lowered") << false << 20.0 << -3.0;
+    }
+
+    void correctionsCarryTheEntrysTax()
+    {
+        QFETCH(bool, income);
+        QFETCH(double, newAmount);
+        QFETCH(double, tax);
+
+        EngineBook b;
+        Chart c(b);
+        TAccounting &e = b.e();
+        // Another taxed entry stays as it is.
+        QVERIFY(e.PostIncome(c.bank, c.sales, 1, 0, c.vat15, 100, Today(), "", true));
+        const double other = 15;
+        QVERIFY(income ? e.PostIncome(c.bank, c.sales, 1, 0, c.vat15, 600, Today(), "", true)
+                       : e.PostExpense(c.bank, c.rent, 1, 1, c.vat15, 600, Today(), "", true));
+        const int J = b.lastJournalId();
+        QCOMPARE(b.balance(c.vat15), other + (income ? 90 : -90));
+
+        const int lastRow = b.scalar("select max(AUDIT_ID) from AUDIT_LOG").toInt();
+        QVERIFY(newAmount == 0 ? e.UndoTransaction(J) : e.ChangeAmount(J, newAmount));
+        QCOMPARE(b.balance(c.vat15), other + tax);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, c.book);
+
+        Query &q = b.run("select OPERATION, BEFORE_TEXT, AFTER_TEXT from AUDIT_LOG where AUDIT_ID > :Id", {{"Id", lastRow}});
+        const QString named = QStringLiteral("VAT 15 (id %1)").arg(c.vat15);
+        if (newAmount == 0) {
+            QVERIFY2(q.text("BEFORE_TEXT").endsWith("; Tax: 90.00"), qPrintable(q.text("BEFORE_TEXT")));
+        } else {
+            QCOMPARE(q.text("BEFORE_TEXT"), "600.00; tax 90.00 on " + named);
+            QCOMPARE(q.text("AFTER_TEXT"), QStringLiteral("%1; tax %2 on ").arg(AuditTrail::Money(newAmount),
+                                                                                AuditTrail::Money(std::fabs(tax)))
+                         + named);
+        }
+    }
+
+    // A correction acts on the entry the user chose only while it still
+    // reads as they saw it.
+    void correctionsRefuseAnEntryThatChanged_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("done");
+
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("amount changed") << "amount" << false;
+        QTest::newRow("date changed") << "date" << false;
+        QTest::newRow("category changed") << "category" << false;
+        QTest::newRow("undone") << "undo" << false;
+    }
+
+    void correctionsRefuseAnEntryThatChanged()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, done);
+
+        const QDate day(2025, 3, 4);
+        for (const QString &correction : {"amount", "date", "category", "undo"}) {
+            EngineBook b;
+            Chart c(b);
+            TAccounting &e = b.e();
+            QVERIFY(e.AddCategory("Food", -1, b.scalar("select min(CATEGORY_TYPE_ID) from CATEGORY_TYPES").toInt()));
+            const int food = b.scalar("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = 'Food'").toInt();
+            QVERIFY(e.PostIncome(c.bank, c.sales, 1, 0, 0, 40.1, DateTimeFromQDate(day), "", false));
+            const int J = b.lastJournalId();
+            const TEntrySeen seen{day, 1, 40.1};
+            if (meanwhile == "amount")
+                QVERIFY(e.ChangeAmount(J, 40.11));
+            else if (meanwhile == "date")
+                QVERIFY(e.ChangeDate(J, DateTimeFromQDate(day.addDays(1))));
+            else if (meanwhile == "category")
+                QVERIFY(e.ChangeCategory(J, food));
+            else if (meanwhile == "undo")
+                QVERIFY(e.UndoTransaction(J));
+
+            const QString before = b.snapshot();
+            const bool ok = correction == "amount" ? e.ChangeAmount(J, 50, seen)
+                : correction == "date"             ? e.ChangeDate(J, DateTimeFromQDate(day.addDays(-1)), seen)
+                : correction == "category"         ? e.ChangeCategory(J, food, seen)
+                                                   : e.UndoTransaction(J, seen);
+            QVERIFY2(ok == done, qPrintable(correction));
+            if (!done) {
+                QCOMPARE(b.snapshot(), before);
+                QCOMPARE(e.LastAccountingError.ErrorTitle, QStringLiteral("Not Allowed"));
+                QCOMPARE(e.LastAccountingError.ErrorMessage,
+                         QStringLiteral("Transaction %1 was changed or removed since it was chosen, so nothing was "
+                                        "done.\r\nPlease look at it again.")
+                             .arg(J));
+            }
+            QUORBEL_VERIFY_BOOK(AppData->SQLConnection, c.book);
+        }
     }
 
     void transfersAndTaxPayments()
