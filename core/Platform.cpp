@@ -223,20 +223,20 @@ TerminationHandlers::TerminationHandlers(std::function<void(int)> onRequest)
         return;
     ::fcntl(terminationPipe[1], F_SETFL, O_NONBLOCK);
     m_notifier = std::make_unique<QSocketNotifier>(terminationPipe[0], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { read(); });
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { deliverPending(); });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(number, &action, nullptr);
 }
 
 TerminationHandlers::~TerminationHandlers()
 {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT})
+        ::signal(number, SIG_DFL);
     m_notifier.reset();
     for (int &fd : terminationPipe) {
         if (fd >= 0)
@@ -255,12 +255,12 @@ void TerminationHandlers::post(int signal)
     // A full pipe already holds a request for the program: nothing is lost.
 }
 
-void TerminationHandlers::read()
+void TerminationHandlers::deliverPending()
 {
     // Signals that came together (the engine passes one on as well) make one
-    // request.
+    // request. Never waits: the notifier may fire for bytes taken already.
     unsigned char bytes[16];
-    const ssize_t count = ::read(terminationPipe[0], bytes, sizeof bytes);
+    const ssize_t count = ::recv(terminationPipe[0], bytes, sizeof bytes, MSG_DONTWAIT);
     if (count > 0)
         m_onRequest(bytes[0]);
 }

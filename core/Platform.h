@@ -90,14 +90,15 @@ bool CreateDesktopLauncher(const QString &executablePath, const QImage &icon);
 
 // ------------------------------------------------------------- termination
 
-// Requests to end (SIGTERM at logout and shutdown, SIGINT) reach `onRequest`
-// through the event loop of the thread that made this object, with the
-// signal's number; requests that come together make one call. While the
-// object lives the default handling (ending at once) is off. One per
-// process. Linux: handlers for both signals write to a socket pair watched
-// by a QSocketNotifier. Windows: SetConsoleCtrlHandler for the console's
-// Ctrl+C, close, logoff and shutdown events and WM_ENDSESSION to the main
-// window, each posting SIGINT or SIGTERM to the event loop.
+// Requests to end (SIGTERM at logout and shutdown, SIGHUP when the terminal
+// or the session closes, SIGINT) reach `onRequest` through the event loop of
+// the thread that made this object, with the signal's number; requests that
+// come together make one call. While the object lives the default handling
+// (ending at once) is off. One per process. Linux: handlers for the three
+// signals write to a socket pair watched by a QSocketNotifier. Windows:
+// SetConsoleCtrlHandler for the console's Ctrl+C, close, logoff and shutdown
+// events and WM_ENDSESSION to the main window, each posting SIGINT or SIGTERM
+// to the event loop.
 class TerminationHandlers
 {
 public:
@@ -113,9 +114,12 @@ public:
     // handler and on any thread.
     static void post(int signal);
 
-private:
-    void read();
+    // Hands a request that has arrived but not yet met the event loop to
+    // `onRequest` now, for work that runs without a loop. Windows: sends
+    // the posted requests.
+    void deliverPending();
 
+private:
     std::function<void(int)> m_onRequest;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -35,3 +35,10 @@ TerminationSignals::TerminationSignals(QObject *parent)
 }
 
 TerminationSignals::~TerminationSignals() = default;
+
+bool TerminationSignals::requested()
+{
+    if (m_received == 0)
+        m_handlers->deliverPending();
+    return m_received != 0;
+}

@@ -6,6 +6,7 @@
 #include "Helpers.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
+#include "Passwords.h"
 #include "ProgramFixture.h"
 #include "SettingsFile.h"
 #include "Startup.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -40,12 +42,9 @@ class TestMainWindow : public QObject
     std::unique_ptr<TerminationSignals> m_termination;
 
 private slots:
-    // Made before any book is opened, as the program makes it.
-    void initTestCase()
-    {
-        m_termination = std::make_unique<TerminationSignals>();
-        connect(m_termination.get(), &TerminationSignals::terminationRequested, &CloseOnTermination);
-    }
+    // Made before any book is opened, as the program makes it. Each test
+    // that ends the program makes its own TerminationCloser.
+    void initTestCase() { m_termination = std::make_unique<TerminationSignals>(); }
     void cleanupTestCase() { m_termination.reset(); }
 
     void init() { FileSwapWaitMs = 1; }
@@ -169,17 +168,20 @@ private slots:
         QVERIFY(!saved.readBool(kMain, "AskTOChangeApp", true));
     }
 
-    // Logout and shutdown send SIGTERM: the program saves and closes as from
-    // its close box, asks nothing, and the engine is not stopped under it.
+    // Logout and shutdown send SIGTERM, a closed terminal or session SIGHUP:
+    // the program saves and closes as from its close box, asks nothing, and
+    // the engine is not stopped under it.
     void terminationSignalsCloseWithoutAsking_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
         QTest::newRow("SIGINT") << SIGINT;
     }
     void terminationSignalsCloseWithoutAsking()
     {
         QFETCH(int, signal);
+        TerminationCloser closer(*m_termination);
         Program program;
         SettingsFile->writeBool(kMain, "AutoUpdate", false);
         frmMain->resize(900, 600);
@@ -192,6 +194,47 @@ private slots:
         QCOMPARE(saved.readInteger(kMain, "MainFormWidth", 0), 900);
         QTest::qWait(200); // the engine's own shutdown thread would act now
         QCOMPARE(program.opened.count("ACCOUNTS"), 4);
+    }
+
+    // A request met before a dialog or message box opens closes it as soon
+    // as it opens, with real boxes: the login, the first show's warning of a
+    // book without passwords, a question (answered No). The window closes
+    // once its show is over. A box still open after 5 s is a fault; the
+    // watchdog closes it so the test fails instead of waiting for ever.
+    void modalsOpenedAfterARequestCloseAtOnce_data()
+    {
+        QTest::addColumn<bool>("ownPassword");
+        QTest::newRow("warning of a book without passwords") << false;
+        QTest::newRow("login") << true;
+    }
+    void modalsOpenedAfterARequestCloseAtOnce()
+    {
+        QFETCH(bool, ownPassword);
+        Program program(false);
+        SettingsFile->writeBool(kMain, "AutoUpdate", false);
+        if (ownPassword)
+            program.opened.exec("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values ('boss', :Pass, 0)",
+                                {{"Pass", HashPassword("Boss-Own-4411")}});
+        TerminationCloser closer(*m_termination);
+        QSignalSpy requests(m_termination.get(), &TerminationSignals::terminationRequested);
+        ::raise(SIGTERM);
+        QTRY_VERIFY(!requests.isEmpty());
+
+        UseMessageBoxes();
+        QStringList leftOpen;
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, [&] {
+            if (QWidget *open = QApplication::activeModalWidget()) {
+                leftOpen << open->metaObject()->className();
+                open->close();
+            }
+        });
+        watchdog.start(5000);
+        program.show();
+        QVERIFY(!AskYesNo("Are you sure you want Exit?"));
+        QCOMPARE(leftOpen, QStringList());
+        QCOMPARE(frmLogin->Authenticated, !ownPassword);
+        QTRY_VERIFY(!frmMain->isVisible());
     }
 
     void aPlaceOffEveryScreenIsBroughtBack_data()

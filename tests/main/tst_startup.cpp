@@ -1,7 +1,9 @@
 #include "BookCopies.h"
+#include "BookFixture.h"
 #include "Db.h"
 #include "Globals.h"
 #include "ModalDriver.h"
+#include "Passwords.h"
 #include "RunWithDemoDB.h"
 #include "SingleInstance.h"
 #include "Startup.h"
@@ -11,8 +13,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +32,33 @@ void answerDemoPrompt(bool yes, bool neverAgain)
         prompt->chDoNotShow->setChecked(neverAgain);
         (yes ? prompt->btnYes : prompt->btnNo)->click();
     });
+}
+
+// The program itself, started from a folder beside its books (so they are
+// its books), with a home of its own and its log on stderr.
+void startProgram(QProcess &program, const QString &folder, const QString &home, bool demoPrompt)
+{
+    const QString copy = folder + QStringLiteral("quorbel");
+    QVERIFY(::link(QUORBEL_PROGRAM, QFile::encodeName(copy).constData()) == 0
+            || QFile::copy(QStringLiteral(QUORBEL_PROGRAM), copy));
+    for (const char *sub : {"/.config/Vistrel", "/.cache", "/.local/share", "/runtime"})
+        QVERIFY(QDir().mkpath(home + QString::fromLatin1(sub)));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!demoPrompt)
+        WriteTestFile(home + QStringLiteral("/.config/Vistrel/Quorbel.conf"), "[General]\nShowDemoDBMeg=0\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QUORBEL_LOG_STDERR"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(copy, {});
+    QVERIFY(program.waitForStarted(20000));
 }
 
 } // namespace
@@ -204,6 +238,58 @@ private slots:
         ChooseDatabase(); // a prompt would block here with nobody to answer it
         QVERIFY(!IsDemoDatabase);
         QCOMPARE(OpenUserStore()->value(ShowDemoDBMegKey).toInt(), 0);
+    }
+
+    // A request to end, sent as a stage of start-up logs its line, ends the
+    // program within seconds with exit code 0, whatever it has open then.
+    // The waits are long for a loaded machine, and bounded: a program that
+    // hangs fails the test.
+    void terminationAtEveryStageEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("stageLine");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("demoPrompt");
+        QTest::addColumn<bool>("ownPassword");
+        QTest::newRow("before the lock") << "started from" << SIGTERM << false << false;
+        QTest::newRow("at the demo prompt") << "Asking whether to open the demo book" << SIGTERM << true << false;
+        QTest::newRow("while the book opens") << "Opening the book" << SIGTERM << false << false;
+        QTest::newRow("during the splash") << "Windows made: showing the main window" << SIGTERM << false << false;
+        QTest::newRow("as the login opens") << "Asking for the login" << SIGTERM << false << true;
+        QTest::newRow("as the main window shows, with its warning")
+            << "Logged in as Administrator" << SIGTERM << false << false;
+        QTest::newRow("SIGHUP as the login opens") << "Asking for the login" << SIGHUP << false << true;
+        QTest::newRow("SIGHUP as the main window shows") << "Logged in as Administrator" << SIGHUP << false << false;
+    }
+    void terminationAtEveryStageEndsTheProgram()
+    {
+        QFETCH(QString, stageLine);
+        QFETCH(int, signal);
+        QFETCH(bool, demoPrompt);
+        QFETCH(bool, ownPassword);
+        OpenBook book;
+        if (ownPassword)
+            book.exec(QStringLiteral("insert into MULTIUSER (USERNAME, USERPASS, USERTYPE) values ('boss', :Pass, 0)"),
+                      {{QStringLiteral("Pass"), HashPassword(QStringLiteral("Boss-Own-4411"))}});
+        book.close();
+        QTemporaryDir home;
+        QProcess program;
+        startProgram(program, book.book.folder(), home.path(), demoPrompt);
+
+        QString log;
+        QElapsedTimer clock;
+        clock.start();
+        while (!log.contains(stageLine) && program.state() == QProcess::Running && clock.elapsed() < 30000) {
+            program.waitForReadyRead(100);
+            log += QString::fromUtf8(program.readAll());
+        }
+        QVERIFY2(log.contains(stageLine), qPrintable(log));
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        const bool ended = program.waitForFinished(20000);
+        log += QString::fromUtf8(program.readAll());
+        QVERIFY2(ended, qPrintable(QStringLiteral("Still running 20 s after the signal:\n") + log));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(log.contains(QStringLiteral("Termination signal %1 received: closing").arg(signal)), qPrintable(log));
     }
 
     void missingDemoBookIsReported()

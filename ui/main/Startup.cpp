@@ -7,6 +7,7 @@
 #include "DayTotals.h"
 #include "Globals.h"
 #include "Log.h"
+#include "MainWindow.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "RunWithDemoDB.h"
@@ -109,6 +110,7 @@ void ChooseDatabase()
     const QVariant shown = store->value(ShowDemoDBMegKey);
     if (shown.isValid() && shown.toInt() == 0)
         return;
+    qCInfo(lcUi) << "Asking whether to open the demo book";
     if (prompt.AskTheUser()) {
         DatabaseFileName = DemoDatabaseFileName;
         SettingsFilePath = BooksFolder() + QStringLiteral("Demo/Settings.ini");
@@ -137,20 +139,14 @@ int RunApplication(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
     // The desktop matches the windows to the installed menu entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("quorbel"));
-    qCInfo(lcApp).noquote() << "Quorbel" << QApplication::applicationVersion() << "started from" << ProgramFolder();
     UseMessageBoxes();
 
+    // A request to end is met at every stage: a dialog or message box of
+    // start-up closes at once, and between the stages, where no event loop
+    // runs, start-up looks for a request itself and stops there.
     TerminationSignals termination;
-    // The engine passes a signal on beside the program's own handler: a run
-    // is closed once.
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &termination,
-                     [closing = false](int signal) mutable {
-                         if (closing)
-                             return;
-                         closing = true;
-                         qCInfo(lcApp) << "Termination signal" << signal << "received: closing";
-                         CloseOnTermination();
-                     });
+    TerminationCloser closer(termination);
+    qCInfo(lcApp).noquote() << "Quorbel" << QApplication::applicationVersion() << "started from" << ProgramFolder();
 
     std::unique_ptr<QLockFile> lock;
     QString lockError;
@@ -166,6 +162,8 @@ int RunApplication(int argc, char *argv[])
     case InstanceLock::Taken:
         break;
     }
+    if (termination.requested())
+        return 0;
 
     QString booksError;
     if (!PrepareBooksFolder(booksError)) {
@@ -175,8 +173,10 @@ int RunApplication(int argc, char *argv[])
     }
     FinishStagedRestores();
     RemoveMaintenanceTool();
+    if (termination.requested())
+        return 0;
     ChooseDatabase();
-    if (termination.received())
+    if (termination.requested())
         return 0;
     const QString book = BooksFolder() + DatabaseFileName;
     if (!DatabaseFileExists()) {
@@ -217,16 +217,22 @@ int RunApplication(int argc, char *argv[])
     }
     SettleOpenedBook();
 
-    CreateForms();
-    frmSplash->show();
-    frmSplash->ChangeStatus(QStringLiteral("Loading..."));
     int result = 0;
-    // A termination met while the splash or the login ran its events has
-    // closed the window already; the loop would then wait for nothing.
-    if (!termination.received())
-        ShowMainForm();
-    if (!termination.received())
-        result = QApplication::exec();
+    if (!termination.requested()) {
+        CreateForms();
+        frmSplash->show();
+        frmSplash->ChangeStatus(QStringLiteral("Loading..."));
+        qCInfo(lcUi) << "Windows made: showing the main window";
+        if (!termination.requested())
+            ShowMainForm();
+        // A request met while the window showed (its login runs there)
+        // closes it now that the show is over; the loop would wait for
+        // nothing.
+        if (!termination.requested())
+            result = QApplication::exec();
+        else if (frmMain->isVisible())
+            frmMain->CloseWithoutAsking();
+    }
 
     DestroyForms();
     Accounting = nullptr;

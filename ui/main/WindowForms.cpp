@@ -11,6 +11,7 @@
 #include "ImportStatement.h"
 #include "IncExpReport.h"
 #include "LedgerExport.h"
+#include "Log.h"
 #include "MainWindow.h"
 #include "NewAccount.h"
 #include "NewCheque.h"
@@ -21,6 +22,7 @@
 #include "Selectors.h"
 #include "Splash.h"
 #include "Startup.h"
+#include "TerminationSignals.h"
 #include "TransSmryReport.h"
 #include "UpdateCheque.h"
 
@@ -30,6 +32,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QTimer>
+#include <QWindow>
 
 TfrmLogin *frmLogin = nullptr;
 TfrmPreferences *frmPreferences = nullptr;
@@ -112,16 +116,55 @@ void ShowMainForm()
     frmMain->show();
 }
 
-void CloseOnTermination()
+TerminationCloser::TerminationCloser(TerminationSignals &termination)
 {
+    connect(&termination, &TerminationSignals::terminationRequested, this, &TerminationCloser::close);
+}
+
+void TerminationCloser::close(int signal)
+{
+    // The engine passes a signal on beside the program's own handler: a run
+    // is closed once.
+    if (m_closing)
+        return;
+    m_closing = true;
+    qCInfo(lcApp) << "Termination signal" << signal << "received: closing";
+    QApplication::instance()->installEventFilter(this);
     // Open dialogs and message boxes go as by Escape: nothing they hold is
     // saved, and the code that opened them carries on to its end.
     for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
         QApplication::activeModalWidget()->close();
-    if (frmMain)
-        frmMain->CloseWithoutAsking();
-    else
+    closeMainWindow();
+}
+
+void TerminationCloser::closeMainWindow()
+{
+    if (!frmMain) {
         QApplication::quit();
+        return;
+    }
+    // Closed in the middle of its show (its login runs there), the window
+    // would be put on the screen all the same once the show went on.
+    const bool showing =
+        frmMain->isVisible() && !(frmMain->windowHandle() && frmMain->windowHandle()->isVisible());
+    if (showing) {
+        QTimer::singleShot(20, this, &TerminationCloser::closeMainWindow);
+        return;
+    }
+    frmMain->CloseWithoutAsking();
+}
+
+bool TerminationCloser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    // Closed once its exec() waits: closed before, it would wait for ever.
+    if (widget->isWindow() && widget->isModal())
+        QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+    else if (widget == frmMain)
+        QMetaObject::invokeMethod(this, &TerminationCloser::closeMainWindow, Qt::QueuedConnection);
+    return false;
 }
 
 bool ExecForm(Form form)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+
 class QDialog;
+class TerminationSignals;
 class TfrmLogin;
 class TfrmPreferences;
 
@@ -30,9 +33,28 @@ enum class Form {
 void CreateForms();
 void DestroyForms();
 void ShowMainForm();
-// Ends the program as the desktop asks: the main window closes without a
-// question, or, before it exists, the program just stops.
-void CloseOnTermination();
+
+// Ends the program as the desktop asks once a termination is requested,
+// whatever it is doing then: every dialog and message box that is modal,
+// open then or opened later, closes as by Escape (a question is answered
+// No), and the main window closes without a question as soon as it is not
+// in the middle of showing; before it exists the program just stops (start-up
+// looks at the request between its stages). Later requests add nothing.
+// Closing stops with this object.
+class TerminationCloser : public QObject
+{
+public:
+    explicit TerminationCloser(TerminationSignals &termination);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void close(int signal);
+    void closeMainWindow();
+
+    bool m_closing = false;
+};
 
 // Shows a dialog modally; false when it does not exist.
 bool ExecForm(Form form);

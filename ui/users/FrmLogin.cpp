@@ -187,6 +187,7 @@ bool TfrmLogin::Authenticate()
     cbUserName->setCurrentIndex(position >= 0 && cbUserName->count() >= position + 1 ? position : -1);
 
     if (someoneHasOwnPassword) {
+        qCInfo(lcUi) << "Asking for the login";
         exec();
     } else {
         LoggedUserName = QStringLiteral("Administrator");
