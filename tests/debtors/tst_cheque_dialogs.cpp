@@ -248,6 +248,27 @@ private slots:
         QCOMPARE(book.count(QStringLiteral("DEB_CRE_TRANSACTIONS")), 0);
     }
 
+    // Another desk renamed the chosen cheque while the dialog was open: the
+    // update is refused rather than landing elsewhere, and nothing changes.
+    void aChequeRenamedMeanwhileIsNotUpdated()
+    {
+        DebtorsBook book;
+        MessageRecorder rec;
+        const int dan = book.addDebCre(QStringLiteral("Dan"), 500, true);
+        book.addCheque(QStringLiteral("CH-1"), dan, 100);
+        TfrmUpdateCheque dlg;
+        dlg.show();
+        QCOMPARE(dlg.coChqNo->currentText(), QStringLiteral("CH-1"));
+
+        QVERIFY(Accounting->Update_Cheque(Today() + 7, Today(), Today(), 100, QStringLiteral("CH-1"),
+                                          QStringLiteral("CH-5"), QString(), dan, 0, 1));
+        dlg.edAmount->setValue(110);
+        dlg.btnUpdate->click();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("This cheque ID not found.")});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(chequeText(book, QStringLiteral("AMOUNT"), QStringLiteral("CH-5")).toDouble(), 100.0);
+    }
+
     void realizingBooksThePaymentOnce()
     {
         DebtorsBook book;

@@ -190,6 +190,40 @@ private slots:
         QCOMPARE(view.chqGrid->model()->rowCount(), 0);
     }
 
+    // The books changed: the page shown is read again, and the debtor
+    // focused stays focused, or none is when it left the page; the details
+    // never show another debtor's rows.
+    void aReloadKeepsTheFocusedDebtorOrNone()
+    {
+        DebtorsBook book;
+        QList<int> ids;
+        for (int i = 1; i <= 5; ++i)
+            ids << book.addDebCre(QStringLiteral("D%1").arg(i), 100, true);
+        book.pay(ids[3], 10, QStringLiteral("INV-D4"));
+        SettingsFile->writeInteger(QStringLiteral("UMainForm"), QStringLiteral("DebCreGridRowCount"), 2);
+        TframeDebtorsAndCreditors view;
+        view.RefreshAllGrids();
+        view.LaNewerClick();
+        QCOMPARE(column(view.mainGrid, 1), (QStringList{"D3", "D4"}));
+        QCOMPARE(view.mainGrid->currentIndex().row(), 0);
+        view.mainGrid->selectRow(1);
+        QCOMPARE(column(view.transGrid, 0), QStringList{"INV-D4"});
+
+        book.pay(ids[2], 10);
+        view.OnAccountingDataChanged();
+        QCOMPARE(view.VisibelBlock, 2);
+        QCOMPARE(view.mainGrid->selectionModel()->selectedRows().first().row(), 1);
+        QCOMPARE(column(view.transGrid, 0), QStringList{"INV-D4"});
+
+        // D4 pays off its balance and leaves the list: D5 takes its row, not its focus.
+        book.pay(ids[3], 90);
+        view.OnAccountingDataChanged();
+        QCOMPARE(column(view.mainGrid, 1), (QStringList{"D3", "D5"}));
+        QVERIFY(view.mainGrid->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(view.transGrid->model()->rowCount(), 0);
+        QCOMPARE(view.chqGrid->model()->rowCount(), 0);
+    }
+
     void heightsAndWidths_data()
     {
         QTest::addColumn<int>("width");

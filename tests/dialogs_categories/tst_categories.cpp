@@ -57,6 +57,16 @@ QStringList allIds(CategoriesBook &book, const QString &sql)
     return ids;
 }
 
+// The deletion's question about a category.
+QString askDelete(int id, const QString &text)
+{
+    return QStringLiteral(
+               "Are you sure you want to Delete this category and all sub categories?\r\n\r\n"
+               "Category %1: %2")
+        .arg(id)
+        .arg(text);
+}
+
 QString writeBitmap(const QString &path, QColor color)
 {
     QImage image(16, 12, QImage::Format_RGB32);
@@ -203,16 +213,14 @@ private slots:
         selectCategory(a);
         rec.answers = {false};
         press("btnDelCategory");
-        QCOMPARE(rec.texts(), QStringList{"Are you sure you want to Delete this category and all sub categories?"});
+        QCOMPARE(rec.texts(), QStringList{askDelete(a, "A")});
         QCOMPARE(book.categoryTexts().size(), 7);
 
         rec.clear();
         TransSmryFiltersLoaded = true;
         selectCategory(a);
         press("btnDelCategory");
-        QCOMPARE(rec.texts(),
-                 QStringList({"Are you sure you want to Delete this category and all sub categories?",
-                              "Categories are Deleted."}));
+        QCOMPARE(rec.texts(), QStringList({askDelete(a, "A"), "Categories are Deleted."}));
         QCOMPARE(book.categoryTexts(), QStringList({"Uncategorized", "E"}));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", journal[i]), 1);
@@ -232,6 +240,22 @@ private slots:
         QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", journal[4]), 1);
         QCOMPARE(book.categoryOf("DEBTORS_AND_CREDITORS", "DEB_CRE_ID", debtors[2]), 1);
         QCOMPARE(book.rows("select count(*) from JOURNAL").first().first().toInt(), journal.size());
+    }
+
+    // The category is fixed when Delete is pressed: a selection that moves
+    // while the question is open does not move the deletion.
+    void deletionActsOnTheCategoryChosen()
+    {
+        CategoriesBook book;
+        const int a = book.addCategory("A", -1);
+        const int e = book.addCategory("E", -1);
+        MessageRecorder rec;
+        rec.whileAsking = [&](const QString &) { selectCategory(e); };
+        openManager();
+        selectCategory(a);
+        press("btnDelCategory");
+        QCOMPARE(rec.texts(), QStringList({askDelete(a, "A"), "Categories are Deleted."}));
+        QCOMPARE(book.categoryTexts(), QStringList({"Uncategorized", "E"}));
     }
 
     // A long book moves a range of journal ids at a time; every entry of the
@@ -286,8 +310,8 @@ private slots:
         selectCategory(a);
         press("btnDelCategory");
         QCOMPARE(rec.texts(),
-                 QStringList({"Are you sure you want to Delete this category and all sub categories?",
-                              "Cannot delete Categories. Please add a category named \"Uncategorized\"."}));
+                 QStringList(
+                     {askDelete(a, "A"), "Cannot delete Categories. Please add a category named \"Uncategorized\"."}));
         QCOMPARE(book.categoryTexts(), QStringList({"Misc", "A"}));
         QCOMPARE(book.categoryOf("JOURNAL", "JOURNAL_ID", entry), a);
         QCOMPARE(book.events.takeDataChanged(), 0);

@@ -317,6 +317,49 @@ private slots:
         QCOMPARE(gridColumn(window, "USERNAME"), QStringList(10, "bob"));
     }
 
+    // A change to the books reads the page again: the row selected stays
+    // selected, on the same line of the grid when rows came above it, and a
+    // row pushed off the page leaves no row selected, never another one.
+    void aReloadKeepsTheSelectedRowOrNone()
+    {
+        HistoryBook b;
+        for (int i = 0; i < 25; ++i)
+            b.addTrail(TrailTime(-1, QTime(8, 0).addSecs(60 * i)), "alice", "Change Amount", i,
+                       QStringLiteral("change %1").arg(i));
+        TfrmHistory window;
+        window.resize(900, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *grid = window.gridHistory;
+        const auto selected = [&] {
+            const QModelIndexList rows = grid->selectionModel()->selectedRows();
+            return rows.isEmpty() ? QString()
+                                  : window.gridHistoryModel->value(rows.first().row(), "SUBJECT").toString();
+        };
+        QCOMPARE(selected(), QStringLiteral("change 24"));
+
+        grid->selectRow(10);
+        grid->scrollTo(grid->model()->index(10, 0), QAbstractItemView::PositionAtCenter);
+        const int place = grid->rowViewportPosition(10);
+        b.addTrail(TrailTime(0, QTime(0, 0)), "bob", "Change Date", 1, QStringLiteral("new"));
+        window.OnAccountingDataChanged();
+        QCOMPARE(gridColumn(window, "SUBJECT").first(), QStringLiteral("new"));
+        QCOMPARE(selected(), QStringLiteral("change 14"));
+        QCOMPARE(grid->rowViewportPosition(11), place);
+
+        grid->selectRow(24);
+        QCOMPARE(selected(), QStringLiteral("change 1"));
+        b.addTrail(TrailTime(0, QTime(0, 1)), "bob", "Change Date", 1, QStringLiteral("newer"));
+        window.OnAccountingDataChanged();
+        QCOMPARE(gridColumn(window, "SUBJECT").last(), QStringLiteral("change 2"));
+        QCOMPARE(selected(), QString());
+
+        // A page the user opens starts at its first row.
+        window.lblOlder->click();
+        QCOMPARE(selected(), QStringLiteral("change 1"));
+        window.close();
+    }
+
     // A double click on a change of an entry shows the entry as it stands,
     // or, once undone, the entry as the trail kept it (the reader's own row
     // when the "Undone" row is another user's); other rows open nothing.

@@ -67,6 +67,8 @@ MessageRecorder::MessageRecorder()
         messages.append({kind, text});
         if (kind != MessageKind::Confirmation)
             return true;
+        if (whileAsking)
+            whileAsking(text);
         return answers.isEmpty() ? true : answers.takeFirst();
     });
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 class QComboBox;
 
 // Creates the private home folders the test's environment points at.
@@ -44,6 +46,9 @@ public:
 
     QList<Message> messages;
     QList<bool> answers;
+    // Runs while a confirmation is open, before it is answered: what the
+    // event loop of a real question box (a reload) or another desk may do.
+    std::function<void(const QString &question)> whileAsking;
 
     QStringList texts() const;
     void clear() { messages.clear(); }

@@ -1,3 +1,4 @@
+#include "Formats.h"
 #include "FrameTransSmry.h"
 #include "GridColumns.h"
 #include "ModalDriver.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTreeWidget>
@@ -45,6 +47,21 @@ void chooseInPicker(const QString &listName, const QStringList &texts)
         Child<QPushButton>(dialog, "btnDone")->click();
     });
 }
+
+// A question about an entry as the view asks it: the question, then the entry.
+QString about(const QString &question, int journalId, double amount, const QString &account,
+              const QDate &date = QDate::currentDate())
+{
+    return question
+        + QStringLiteral("\r\n\r\nTransaction %1: %2, %3, %4")
+              .arg(journalId)
+              .arg(FormatDate(date), FormatMoney(amount), account);
+}
+
+const QString kUndo = QStringLiteral("Are you sure you want to Undo this transaction?");
+const QString kChange = QStringLiteral("Are you sure you want to Change this transaction?");
+const QString kChangeCategory = QStringLiteral("Are you sure you want to Change the category of this transaction?");
+const QString kChangeDate = QStringLiteral("Are you sure you want to change the Date of this transaction?");
 
 QList<int> range(int from, int to)
 {
@@ -265,9 +282,7 @@ private slots:
         });
         view->tbTransSmryBtnChCat->click();
         QCOMPARE(preselected, QStringList{"Uncategorized"});
-        QCOMPARE(
-            rec.texts(),
-            QStringList({"Are you sure you want to Change the category of this transaction?", "Category is Changed."}));
+        QCOMPARE(rec.texts(), QStringList({about(kChangeCategory, 1, -40, "VAT"), "Category is Changed."}));
         auto q = AppData->CreateQuery();
         q->setSql("select CATEGORY_ID from JOURNAL");
         q->open();
@@ -353,7 +368,8 @@ private slots:
         view->tbTransSmryEdTransAmount->setText(typed);
         view->tbTransSmryBtnChAmt->click();
         QCOMPARE(rec.texts(),
-                 QStringList({"Are you sure you want to Change this transaction?", "Transaction Changed."}));
+                 QStringList(
+                     {about(kChange, journal, income ? 100 : -50, income ? "Sales" : "Rent"), "Transaction Changed."}));
         QCOMPARE(b.balance(money), bankOrCash);
         QCOMPARE(b.balance(account), other);
         const double amount = std::abs(other);
@@ -383,7 +399,7 @@ private slots:
         rec.answers = {false};
         view->tbTransSmryEdTransAmount->setText("70");
         view->tbTransSmryBtnChAmt->click();
-        QCOMPARE(rec.texts(), QStringList{"Are you sure you want to Change this transaction?"});
+        QCOMPARE(rec.texts(), QStringList{about(kChange, 1, 100, "Sales")});
         QCOMPARE(b.balance(CashBookAccID), 100.0);
     }
 
@@ -415,8 +431,7 @@ private slots:
         MessageRecorder rec;
         view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-3));
         view->tbTransSmryBtnChDate->click();
-        QCOMPARE(rec.texts(),
-                 QStringList({"Are you sure you want to change the Date of this transaction?", "Date is Changed."}));
+        QCOMPARE(rec.texts(), QStringList({about(kChangeDate, 1, 100, "Sales"), "Date is Changed."}));
         auto q = AppData->CreateQuery();
         q->setSql("select JOURNAL_DATE from JOURNAL");
         q->open();
@@ -441,14 +456,19 @@ private slots:
         view->tbTransSmryGrid->selectRow(1);
         QCOMPARE(view->tbTransSmrySelectedJID, 2);
         view->tbTransSmryBtnUndo->click();
-        QCOMPARE(rec.texts(), QStringList({"Are you sure you want to Undo this transaction?", "Transaction Undone."}));
+        QCOMPARE(rec.texts(), QStringList({about(kUndo, 2, -50, "Rent"), "Transaction Undone."}));
         QCOMPARE(b.balance(bank), 200.0);
         QCOMPARE(b.balance(rent), 0.0);
         QVERIFY(b.postings(2).isEmpty());
         QCOMPARE(b.lastJournalId(), 1);
 
-        // The income account moves against its postings.
+        // The undone entry leaves no entry selected in its place.
         view->LoadTransSmryGrid();
+        QCOMPARE(view->tbTransSmrySelectedJID, -1);
+        QVERIFY(!view->tbTransSmryBtnUndo->isEnabled());
+
+        // The income account moves against its postings.
+        view->tbTransSmryGrid->selectRow(0);
         rec.clear();
         view->tbTransSmryBtnUndo->click();
         QCOMPARE(rec.texts().last(), QStringLiteral("Transaction Undone."));
@@ -460,14 +480,18 @@ private slots:
     void taxAndDebtEntriesAreRefused_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("tax payment") << "tax";
-        QTest::newRow("debtor") << "debtor";
-        QTest::newRow("creditor") << "creditor";
+        QTest::addColumn<double>("shown"); // the cash book's side
+        QTest::addColumn<QString>("other");
+        QTest::newRow("tax payment") << "tax" << -40.0 << "VAT";
+        QTest::newRow("debtor") << "debtor" << -40.0 << "Debtors";
+        QTest::newRow("creditor") << "creditor" << 40.0 << "Creditors";
     }
 
     void taxAndDebtEntriesAreRefused()
     {
         QFETCH(QString, kind);
+        QFETCH(double, shown);
+        QFETCH(QString, other);
         ViewsBook b;
         const int vat = b.addAccount("VAT", 4, 0, 0, 15);
         const TDateTime today = ViewsBook::day(0);
@@ -490,10 +514,9 @@ private slots:
         view->tbTransSmryBtnChDate->click();
         view->tbTransSmryBtnUndo->click();
         QCOMPARE(rec.texts(),
-                 QStringList({"Are you sure you want to Change this transaction?", "Cannot Change this Transaction.",
-                              "Are you sure you want to change the Date of this transaction?",
-                              "Cannot Change this Transaction.", "Are you sure you want to Undo this transaction?",
-                              "Cannot Delete this Transaction."}));
+                 QStringList({about(kChange, journal, shown, other), "Cannot Change this Transaction.",
+                              about(kChangeDate, journal, shown, other), "Cannot Change this Transaction.",
+                              about(kUndo, journal, shown, other), "Cannot Delete this Transaction."}));
         QCOMPARE(b.balance(CashBookAccID), cash);
         QCOMPARE(b.postings(journal), postings);
         auto q = AppData->CreateQuery();
@@ -528,6 +551,279 @@ private slots:
         QCOMPARE(b.balance(sales), 100.0);
         QCOMPARE(b.postings(journal).size(), 2);
         QCOMPARE(b.events.takeDataChanged(), 0);
+    }
+
+    // The entry is fixed when the command is clicked: a reload while the
+    // question is open (another desk posted, and the main window reloaded the
+    // view) moves the selection, never the correction.
+    void correctionActsOnTheEntryChosenWhileTheViewReloads_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("undo") << "undo";
+        QTest::newRow("amount") << "amount";
+        QTest::newRow("date") << "date";
+        QTest::newRow("category") << "category";
+    }
+
+    void correctionActsOnTheEntryChosenWhileTheViewReloads()
+    {
+        QFETCH(QString, command);
+        ViewsBook b;
+        TfrmCategorySelector categories;
+        frmCategorySelector = &categories;
+        const int sales = b.addAccount("Sales", 0);
+        const int food = b.addCategory("Food", b.categoryType(1));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, i * 10, ViewsBook::day(0), "",
+                                           false));
+        const QStringList first = b.postings(1);
+        auto view = openView(CashBookAccID);
+        view->TransSmrySelCatList << QString::number(food);
+        view->tbTransSmryGrid->selectRow(2);
+        QCOMPARE(view->tbTransSmrySelectedJID, 3);
+        const QDate earlier = QDate::currentDate().addDays(-3);
+        view->tbTransSmryEdTransAmount->setText("75");
+        view->tbTransSmryTransDate->setDate(earlier);
+
+        MessageRecorder rec;
+        int reloads = 0;
+        rec.whileAsking = [&](const QString &) {
+            if (!Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 1, ViewsBook::day(0), "", false))
+                qFatal("the other desk could not post");
+            view->OnAccountingDataChanged();
+            ++reloads;
+        };
+        QString question;
+        if (command == "undo") {
+            question = kUndo;
+            view->tbTransSmryBtnUndo->click();
+        } else if (command == "amount") {
+            question = kChange;
+            view->tbTransSmryBtnChAmt->click();
+        } else if (command == "date") {
+            question = kChangeDate;
+            view->tbTransSmryBtnChDate->click();
+        } else {
+            question = kChangeCategory;
+            chooseInPicker("treeCategories", {"Food"});
+            view->tbTransSmryBtnChCat->click();
+        }
+        QCOMPARE(reloads, 1);
+
+        auto journal = [&](int id, const char *column) {
+            return b.scalar(QStringLiteral("select %1 from JOURNAL where JOURNAL_ID = :Id").arg(column), {{"Id", id}});
+        };
+        // Entry 1, the first row after the reload, is untouched.
+        QCOMPARE(b.postings(1), first);
+        QCOMPARE(journal(1, "JOURNAL_DATE").toDate(), QDate::currentDate());
+        QCOMPARE(journal(1, "CATEGORY_ID").toInt(), b.uncategorized());
+        if (command == "undo")
+            QVERIFY(b.postings(3).isEmpty());
+        else if (command == "amount")
+            QCOMPARE(b.postings(3),
+                     QStringList({QStringLiteral("%1:-75").arg(sales), QStringLiteral("%1:75").arg(CashBookAccID)}));
+        else if (command == "date")
+            QCOMPARE(journal(3, "JOURNAL_DATE").toDate(), earlier);
+        else
+            QCOMPARE(journal(3, "CATEGORY_ID").toInt(), food);
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(rec.messages[0].text, about(question, 3, 30, "Sales"));
+        QCOMPARE(rec.messages[1].kind, MessageKind::Information);
+
+        // The reload after the correction keeps the entry, or selects
+        // nothing when it left the page (undone, or moved out of "Today").
+        view->OnAccountingDataChanged();
+        const bool gone = command == "undo" || command == "date";
+        QCOMPARE(view->tbTransSmrySelectedJID, gone ? -1 : 3);
+        QCOMPARE(view->tbTransSmryBtnUndo->isEnabled(), !gone);
+        frmCategorySelector = nullptr;
+    }
+
+    // Another desk changed or removed the chosen entry while the question
+    // was open: nothing is done, and the user is told.
+    void aCorrectionOfAnEntryChangedMeanwhileIsRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("undo, amount changed") << "undo"
+                                              << "amount";
+        QTest::newRow("undo, undone already") << "undo"
+                                              << "undo";
+        QTest::newRow("amount, date changed") << "amount"
+                                              << "date";
+        QTest::newRow("date, category changed") << "date"
+                                                << "category";
+        QTest::newRow("category, amount changed") << "category"
+                                                  << "amount";
+        QTest::newRow("category, undone") << "category"
+                                          << "undo";
+    }
+
+    void aCorrectionOfAnEntryChangedMeanwhileIsRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, meanwhile);
+        ViewsBook b;
+        TfrmCategorySelector categories;
+        frmCategorySelector = &categories;
+        const int sales = b.addAccount("Sales", 0);
+        const int food = b.addCategory("Food", b.categoryType(1));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, i * 10, ViewsBook::day(0), "",
+                                           false));
+        auto view = openView(CashBookAccID);
+        view->tbTransSmryGrid->selectRow(1);
+        QCOMPARE(view->tbTransSmrySelectedJID, 2);
+        view->tbTransSmryEdTransAmount->setText("75");
+        view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-3));
+        auto state = [&] {
+            QStringList s = b.postings(2);
+            s << b.scalar("select JOURNAL_DATE from JOURNAL where JOURNAL_ID = 2").toString()
+              << b.scalar("select CATEGORY_ID from JOURNAL where JOURNAL_ID = 2").toString()
+              << QString::number(b.balance(CashBookAccID)) << QString::number(b.balance(sales));
+            return s;
+        };
+
+        MessageRecorder rec;
+        QStringList after;
+        rec.whileAsking = [&](const QString &) {
+            const bool done = meanwhile == "amount" ? Accounting->ChangeAmount(2, 21)
+                : meanwhile == "date"               ? Accounting->ChangeDate(2, ViewsBook::day(-1))
+                : meanwhile == "category"           ? Accounting->ChangeCategory(2, food)
+                                                    : Accounting->UndoTransaction(2);
+            if (!done)
+                qFatal("the other desk's change failed");
+            after = state();
+        };
+        if (command == "undo") {
+            view->tbTransSmryBtnUndo->click();
+        } else if (command == "amount") {
+            view->tbTransSmryBtnChAmt->click();
+        } else if (command == "date") {
+            view->tbTransSmryBtnChDate->click();
+        } else {
+            chooseInPicker("treeCategories", {"Food"});
+            view->tbTransSmryBtnChCat->click();
+        }
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(rec.messages[1].kind, MessageKind::Error);
+        QCOMPARE(rec.messages[1].text,
+                 QStringLiteral("Transaction 2 was changed or removed since it was chosen, so "
+                                "nothing was done.\r\nPlease look at it again."));
+        QCOMPARE(state(), after);
+        frmCategorySelector = nullptr;
+    }
+
+    // A reload of the page on screen keeps the selected entry where it was
+    // in the grid, and what the user typed for it while it reads the same.
+    void aReloadKeepsTheSelectedEntryAndItsPlace()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY(
+                Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, i, ViewsBook::day(0), "", false));
+        auto view = openView(CashBookAccID, 30);
+        view->resize(1000, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTableView *grid = view->tbTransSmryGrid;
+        QCOMPARE(view->tbTransSmrySelectedJID, 1);
+
+        grid->selectRow(20);
+        grid->scrollTo(grid->model()->index(20, 0), QAbstractItemView::PositionAtCenter);
+        const int scroll = grid->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+        const int place = grid->rowViewportPosition(20);
+        view->tbTransSmryEdTransAmount->setText("99");
+        view->tbTransSmryTransDate->setDate(QDate::currentDate().addDays(-2));
+
+        view->OnAccountingDataChanged();
+        QCOMPARE(view->tbTransSmrySelectedJID, 21);
+        QCOMPARE(grid->verticalScrollBar()->value(), scroll);
+        QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("99"));
+        QCOMPARE(view->tbTransSmryTransDate->date(), QDate::currentDate().addDays(-2));
+
+        // Another desk posts: the page's oldest entry leaves it, the new one
+        // comes last, and entry 21 stays on the same line of the screen.
+        QVERIFY(
+            Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 31, ViewsBook::day(0), "", false));
+        view->OnAccountingDataChanged();
+        QCOMPARE(shownIds(*view), range(2, 31));
+        QCOMPARE(view->tbTransSmrySelectedJID, 21);
+        QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(grid->selectionModel()->selectedRows().first().row(), 19);
+        QCOMPARE(grid->rowViewportPosition(19), place);
+        QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("99"));
+
+        // Changed by another desk, it shows as it is now.
+        QVERIFY(Accounting->ChangeAmount(21, 500));
+        view->OnAccountingDataChanged();
+        QCOMPARE(view->tbTransSmrySelectedJID, 21);
+        QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("500.00"));
+        QCOMPARE(view->tbTransSmryTransDate->date(), QDate::currentDate());
+
+        // A page the user opens starts at its first row.
+        view->tbTransSmrySpRowCount->setValue(10);
+        QCOMPARE(view->tbTransSmrySelectedJID, 22);
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    }
+
+    void aVanishedEntryLeavesNothingSelected()
+    {
+        ViewsBook b;
+        const int sales = b.addAccount("Sales", 0);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, i * 10, ViewsBook::day(0), "",
+                                           false));
+        auto view = openView(CashBookAccID);
+        view->tbTransSmryGrid->selectRow(1);
+        QCOMPARE(view->tbTransSmrySelectedJID, 2);
+
+        QVERIFY(Accounting->UndoTransaction(2));
+        view->OnAccountingDataChanged();
+        QCOMPARE(shownIds(*view), QList<int>({1, 3}));
+        QCOMPARE(view->tbTransSmrySelectedJID, -1);
+        QVERIFY(view->tbTransSmryGrid->selectionModel()->selectedRows().isEmpty());
+        for (QWidget *w :
+             {static_cast<QWidget *>(view->tbTransSmryBtnUndo), static_cast<QWidget *>(view->tbTransSmryBtnChAmt),
+              static_cast<QWidget *>(view->tbTransSmryBtnChCat), static_cast<QWidget *>(view->tbTransSmryBtnChDate),
+              static_cast<QWidget *>(view->tbTransSmryEdTransAmount),
+              static_cast<QWidget *>(view->tbTransSmryTransDate)})
+            QVERIFY(!w->isEnabled());
+        QCOMPARE(view->tbTransSmryEdTransAmount->text(), QStringLiteral("0.00"));
+
+        // The grid taking the keyboard focus chooses no entry either.
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(view->tbTransSmryGrid, &focus);
+        QCOMPARE(view->tbTransSmrySelectedJID, -1);
+        MessageRecorder rec;
+        view->tbTransSmryBtnUndoClick();
+        QCOMPARE(rec.texts(), QStringList{"Please select a Transaction to undo."});
+        QCOMPARE(b.postings(1).size(), 2);
+
+        // Another desk's next change keeps it so; the user's click chooses.
+        QVERIFY(Accounting->PostIncome(CashBookAccID, sales, b.uncategorized(), 0, 0, 5, ViewsBook::day(0), "", false));
+        view->OnAccountingDataChanged();
+        QCOMPARE(view->tbTransSmrySelectedJID, -1);
+        view->tbTransSmryGrid->selectRow(0);
+        QCOMPARE(view->tbTransSmrySelectedJID, 1);
+        QVERIFY(view->tbTransSmryBtnUndo->isEnabled());
+    }
+
+    // An overdrawn account reads with its sign, as the dashboard and the
+    // grid write it.
+    void accountLineShowsAnOverdrawnBalanceWithItsSign()
+    {
+        ViewsBook b;
+        const int rent = b.addAccount("Rent", 1);
+        QVERIFY(Accounting->PostExpense(CashBookAccID, rent, b.uncategorized(), 1, 0, 130098.89, ViewsBook::day(0), "",
+                                        false));
+        auto view = openView(CashBookAccID);
+        QCOMPARE(FormatMoney(-130098.89), QStringLiteral("-130,098.89"));
+        QCOMPARE(view->tbTransSmryLblAccDetails->text(),
+                 QStringLiteral("Account name: Cash Book    Account Balance: -130,098.89    Account Status: Active"));
+        QCOMPARE(view->tbTransSmryGrid->model()->index(0, 5).data().toString(), FormatMoney(-130098.89));
     }
 
     // Two decimals with group separators, read again after every change to the books.

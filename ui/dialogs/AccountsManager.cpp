@@ -3,9 +3,11 @@
 #include "Accounting.h"
 #include "AppData.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Formats.h"
 #include "GridColumns.h"
 #include "GridExport.h"
+#include "GridPlace.h"
 #include "NewAccount.h"
 
 #include <QApplication>
@@ -165,9 +167,9 @@ TfrmAccountsManager::TfrmAccountsManager(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(AccManagerGrid);
     layout->addLayout(buttons);
-    resize(640, 440);
+    SetFirstSize(this, QSize(640, 440));
 
-    connect(AccManagerGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(AccManagerGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmAccountsManager::AccManagerGridFocusedRowChanged);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmAccountsManager::btnAddClick);
     connect(btnShowHide, &QPushButton::clicked, this, &TfrmAccountsManager::btnShowHideClick);
@@ -185,13 +187,14 @@ void TfrmAccountsManager::showEvent(QShowEvent *event)
 void TfrmAccountsManager::FormShow()
 {
     SelectedAccID = -1;
-    LoadAccounts();
+    LoadAccounts(false);
 }
 
-// Load step. The account focused before stays focused; otherwise the first.
-void TfrmAccountsManager::LoadAccounts()
+// Load step.
+void TfrmAccountsManager::LoadAccounts(bool reload)
 {
-    const int focusAccId = SelectedAccID;
+    const auto idAt = [this](int row) { return AccManagerModel->field(row, TAccountsGridModel::ColAccId); };
+    const TGridPlace place = GridPlaceOf(AccManagerGrid, idAt);
     SelectedAccID = -1;
     SelectedAccFlag = -1;
     try {
@@ -206,27 +209,26 @@ void TfrmAccountsManager::LoadAccounts()
     btnShowHide->setEnabled(false);
     btnActDeAct->setEnabled(false);
 
-    int row = AccManagerModel->rowCount() > 0 ? 0 : -1;
-    for (int r = 0; r < AccManagerModel->rowCount(); ++r)
-        if (AccManagerModel->field(r, TAccountsGridModel::ColAccId).toInt() == focusAccId)
-            row = r;
-    if (row >= 0)
-        AccManagerGrid->setCurrentIndex(AccManagerModel->index(row, TAccountsGridModel::ColName));
+    if (reload)
+        GridRestorePlace(AccManagerGrid, place, idAt);
+    else
+        GridChooseFirst(AccManagerGrid);
     AccManagerGridFocusedRowChanged();
 }
 
 // Focus step.
 void TfrmAccountsManager::AccManagerGridFocusedRowChanged()
 {
-    const QModelIndex current = AccManagerGrid->currentIndex();
-    if (!current.isValid()) {
+    const int row = GridChosenRow(AccManagerGrid);
+    if (row < 0) {
+        SelectedAccID = -1;
         SelectedAccFlag = -1;
         UpdateButtons();
         return;
     }
-    SelectedAccID = AccManagerModel->field(current.row(), TAccountsGridModel::ColAccId).toInt();
-    SelectedAccFlag = AccManagerModel->field(current.row(), TAccountsGridModel::ColFlags).toInt();
-    AccountName = AccManagerModel->field(current.row(), TAccountsGridModel::ColName).toString().trimmed();
+    SelectedAccID = AccManagerModel->field(row, TAccountsGridModel::ColAccId).toInt();
+    SelectedAccFlag = AccManagerModel->field(row, TAccountsGridModel::ColFlags).toInt();
+    AccountName = AccManagerModel->field(row, TAccountsGridModel::ColName).toString().trimmed();
     if (isMandatory(AccountName))
         SelectedAccFlag = -1;
     UpdateButtons();
@@ -255,7 +257,7 @@ void TfrmAccountsManager::WriteFlags(int flags)
         ShowEngineFailure(Accounting->LastAccountingError);
         return;
     }
-    LoadAccounts();
+    LoadAccounts(true);
 }
 
 void TfrmAccountsManager::btnShowHideClick()
@@ -275,7 +277,7 @@ void TfrmAccountsManager::btnActDeActClick()
 void TfrmAccountsManager::btnAddClick()
 {
     if (frmNewAccount->AddNewAccount())
-        LoadAccounts();
+        LoadAccounts(true);
 }
 
 void TfrmAccountsManager::btnCloseClick()

@@ -67,7 +67,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void LoadAccounts();
+    // Reads the accounts; a `reload` keeps the account focused (none when it
+    // is gone), else the first is focused.
+    void LoadAccounts(bool reload);
     void UpdateButtons();
     void WriteFlags(int flags);
 };

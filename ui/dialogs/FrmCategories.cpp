@@ -5,6 +5,7 @@
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "Events.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Messages.h"
@@ -82,7 +83,7 @@ TfrmCategories::TfrmCategories(QWidget *parent)
     setObjectName(QStringLiteral("frmCategories"));
     setWindowTitle(QStringLiteral("Categories"));
     setModal(true);
-    resize(820, 560);
+    SetFirstSize(this, QSize(820, 560));
 
     treeCategories = new QTreeWidget(this);
     treeCategories->setObjectName(QStringLiteral("treeCategories"));
@@ -455,7 +456,11 @@ void TfrmCategories::btnDelCategoryClick()
         ShowError(QStringLiteral("Cannot Delete \"Uncategorized\" category."));
         return;
     }
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Delete this category and all sub categories?")))
+    // The category is fixed here and named in the question.
+    if (!AskYesNo(QStringLiteral("Are you sure you want to Delete this category and all sub categories?\r\n\r\n"
+                                 "Category %1: %2")
+                      .arg(categoryId)
+                      .arg(node->text(0))))
         return;
     if (UncategorizedCatID == -1) {
         ShowError(QStringLiteral("Cannot delete Categories. Please add a category named \"Uncategorized\"."));

@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridExport.h"
+#include "GridPlace.h"
 #include "Helpers.h"
 #include "SettingsFile.h"
 #include "WidgetsGrid.h"
@@ -368,7 +369,7 @@ TframeDebtorsAndCreditors::TframeDebtorsAndCreditors(QWidget *parent)
     connect(LaNewer, &TLinkLabel::clicked, this, &TframeDebtorsAndCreditors::LaNewerClick);
     connect(LaOlder, &TLinkLabel::clicked, this, &TframeDebtorsAndCreditors::LaOlderClick);
     connect(spRowCount, &QSpinBox::valueChanged, this, &TframeDebtorsAndCreditors::spRowCountChange);
-    connect(mainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(mainGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TframeDebtorsAndCreditors::mainGridDBTableViewFocusedRecordChanged);
     GridColumns::Attach(mainGrid, 1, {1, 3});
     // The main grid exports every debtor or creditor of the filters, not only the page.
@@ -446,6 +447,18 @@ void TframeDebtorsAndCreditors::prepareMainQuery(Query &q, int rowCount, qint64 
 
 void TframeDebtorsAndCreditors::LoadDebCreGrid()
 {
+    loadMain(false);
+}
+
+void TframeDebtorsAndCreditors::OnAccountingDataChanged()
+{
+    loadMain(true);
+}
+
+void TframeDebtorsAndCreditors::loadMain(bool reload)
+{
+    const auto idAt = [this](int row) { return m_mainModel->value(row, QStringLiteral("DEB_CRE_ID")); };
+    const TGridPlace place = GridPlaceOf(mainGrid, idAt);
     try {
         const int rows = spRowCount->value();
         Query &q = query(m_mainQuery);
@@ -457,20 +470,21 @@ void TframeDebtorsAndCreditors::LoadDebCreGrid()
         m_mainModel->clear();
         ShowDbFailure(e);
     }
-    if (m_mainModel->rowCount() > 0)
-        mainGrid->setCurrentIndex(m_mainModel->index(0, 0));
+    if (reload)
+        GridRestorePlace(mainGrid, place, idAt);
     else
-        mainGridDBTableViewFocusedRecordChanged();
+        GridChooseFirst(mainGrid);
+    mainGridDBTableViewFocusedRecordChanged();
 }
 
 void TframeDebtorsAndCreditors::mainGridDBTableViewFocusedRecordChanged()
 {
     m_transModel->clear();
     m_chqModel->clear();
-    const QModelIndex focused = mainGrid->currentIndex();
-    if (!focused.isValid())
+    const int focused = GridChosenRow(mainGrid);
+    if (focused < 0)
         return;
-    loadDetails(m_mainModel->value(focused.row(), QStringLiteral("DEB_CRE_ID")).toInt());
+    loadDetails(m_mainModel->value(focused, QStringLiteral("DEB_CRE_ID")).toInt());
 }
 
 void TframeDebtorsAndCreditors::loadDetails(int debCreId)

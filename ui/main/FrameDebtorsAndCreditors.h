@@ -42,6 +42,9 @@ public:
     void OnFrameShow();
     void RefreshAllGrids();
     void LoadDebCreGrid();
+    // The books changed: the page shown is read again and the debtor or
+    // creditor focused stays focused, or none is when it left the page.
+    void OnAccountingDataChanged();
 
     int VisibelBlock = 1;
 
@@ -84,6 +87,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Reads the page; a `reload` keeps the focused row, else the first is focused.
+    void loadMain(bool reload);
     void loadDetails(int debCreId);
     // Sets the main grid's statement with the filters: `rowCount` rows after
     // the first `skip`.

@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridExport.h"
+#include "GridPlace.h"
 #include "Helpers.h"
 #include "Messages.h"
 #include "ReportQueries.h"
@@ -273,7 +274,7 @@ TframeTransSmry::TframeTransSmry(QWidget *parent)
     connect(tbTransSmryBtnCatTypes, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnCatTypesClick);
     connect(tbTransSmryFilterBar, &TransSmryFilterBar::showAllClicked, this,
             &TframeTransSmry::tbTransSmryBtnShowAllClick);
-    connect(tbTransSmryGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(tbTransSmryGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged);
     connect(tbTransSmryBtnChAmt, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnChAmtClick);
     connect(tbTransSmryBtnChCat, &QPushButton::clicked, this, &TframeTransSmry::tbTransSmryBtnChCatClick);
@@ -287,7 +288,7 @@ TframeTransSmry::~TframeTransSmry() = default;
 
 void TframeTransSmry::OnFrameShow()
 {
-    LoadTransSmryGrid();
+    load(true);
 }
 
 void TframeTransSmry::OnAccountingDataChanged()
@@ -296,7 +297,7 @@ void TframeTransSmry::OnAccountingDataChanged()
     m_pageStarts.clear();
     if (TransSmryFiltersLoaded)
         GuardDb([this] { readBalances(); });
-    LoadTransSmryGrid();
+    load(true);
 }
 
 void TframeTransSmry::readBalances()
@@ -371,7 +372,12 @@ void TframeTransSmry::loadFilters()
 
 void TframeTransSmry::LoadTransSmryGrid()
 {
-    GuardDb([this] {
+    load(false);
+}
+
+void TframeTransSmry::load(bool reload)
+{
+    GuardDb([this, reload] {
         TransSmryGridLoading = true;
         try {
             if (!TransSmryFiltersLoaded)
@@ -382,7 +388,7 @@ void TframeTransSmry::LoadTransSmryGrid()
         }
         TransSmryGridLoading = false;
         tbTransSmryFilterBar->showFilter(TransSmrySelCatList, TransSmrySelCatTypeList);
-        loadPage();
+        loadPage(reload);
     });
 }
 
@@ -500,12 +506,13 @@ RowSet TframeTransSmry::readEntries(int rowCount, qint64 skip) const
     return readPage(filters, nullptr, skip, rowCount, nullptr);
 }
 
-void TframeTransSmry::loadPage()
+void TframeTransSmry::loadPage(bool reload)
 {
     const QList<int> categories = idsOf(TransSmrySelCatList);
     const QList<int> types = idsOf(TransSmrySelCatTypeList);
     const int accIndex = tbTransSmryCoAcc->currentIndex();
     if (accIndex < 0 || accIndex >= AccountDetails.size() || categories.isEmpty() || types.isEmpty()) {
+        m_shownPage = 0;
         tbTransSmryGridDBTableView->clear();
         tbTransSmryGridDBTableViewFocusedRecordChanged();
         tbTransSmryLblAccDetails->clear();
@@ -518,7 +525,8 @@ void TframeTransSmry::loadPage()
     QString line = QStringLiteral(
         "Account name: [AccName]    Account Balance: [AccBal]    Account Status: [AccStatus]");
     line.replace(QStringLiteral("[AccName]"), account.AccName, Qt::CaseInsensitive);
-    line.replace(QStringLiteral("[AccBal]"), WidgetsFormatCurrency(std::fabs(account.Balance)), Qt::CaseInsensitive);
+    // With its sign: an overdrawn account reads as one.
+    line.replace(QStringLiteral("[AccBal]"), WidgetsFormatCurrency(account.Balance), Qt::CaseInsensitive);
     line.replace(QStringLiteral("[AccStatus]"),
                  account.Flags == 0 ? QStringLiteral("Active") : QStringLiteral("Deactivated"), Qt::CaseInsensitive);
     tbTransSmryLblAccDetails->setText(line);
@@ -535,7 +543,16 @@ void TframeTransSmry::loadPage()
     const int page = TransSmrycurrVisibelBlock;
     RowSet rows;
     WalkFilters filters;
-    if (walkFilters(filters)) {
+    const bool walked = walkFilters(filters);
+    // The page on screen read again keeps its selected entry, whatever
+    // asked for it; a page the user opens starts at its first row.
+    reload = m_shownPage != 0 && (reload || (walked && m_shownPage == page && m_shownFilters == filters));
+    const TGridPlace place = GridPlaceOf(tbTransSmryGrid, [this](int row) { return journalIdAt(row); });
+    // What the user typed for the selected entry stays when the entry still reads the same.
+    const QString typedAmount = tbTransSmryEdTransAmount->text();
+    const QDate chosenDate = tbTransSmryTransDate->date();
+    const std::optional<ChosenEntry> before = selectedEntry();
+    if (walked) {
         if (!(filters == m_walkFilters)) {
             m_walkFilters = filters;
             m_pageStarts.clear();
@@ -556,29 +573,35 @@ void TframeTransSmry::loadPage()
     }
     const int returned = static_cast<int>(rows.rows.size());
     tbTransSmryGridDBTableView->setRows(std::move(rows));
+    m_shownFilters = filters;
+    m_shownPage = walked ? page : 0;
 
     tbTransSmryLblOlder->setEnabled(returned >= rowCount);
-    focusFirstRow();
+    if (reload)
+        GridRestorePlace(tbTransSmryGrid, place, [this](int row) { return journalIdAt(row); });
+    else
+        GridChooseFirst(tbTransSmryGrid);
+    tbTransSmryGridDBTableViewFocusedRecordChanged();
+    if (reload && before && tbTransSmrySelectedJID == before->JournalID) {
+        const std::optional<ChosenEntry> after = selectedEntry();
+        if (after && after->Seen.Date == before->Seen.Date && after->Seen.Amount == before->Seen.Amount) {
+            tbTransSmryEdTransAmount->setText(typedAmount);
+            tbTransSmryTransDate->setDate(chosenDate);
+        }
+    }
 }
 
-void TframeTransSmry::focusFirstRow()
+QVariant TframeTransSmry::journalIdAt(int row) const
 {
-    QItemSelectionModel *selection = tbTransSmryGrid->selectionModel();
-    const QSignalBlocker blocker(selection);
-    if (m_proxy->rowCount() > 0) {
-        const QModelIndex first = m_proxy->index(0, ColJournalId);
-        selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        tbTransSmryGrid->scrollTo(first);
-    }
-    tbTransSmryGridDBTableViewFocusedRecordChanged();
+    return m_proxy->index(row, ColJournalId).data(WidgetsRawValueRole);
 }
 
 int TframeTransSmry::focusedSourceRow() const
 {
-    const QModelIndex current = tbTransSmryGrid->selectionModel()->currentIndex();
-    if (!current.isValid())
+    const int row = GridChosenRow(tbTransSmryGrid);
+    if (row < 0)
         return -1;
-    return m_proxy->mapToSource(current).row();
+    return m_proxy->mapToSource(m_proxy->index(row, ColJournalId)).row();
 }
 
 void TframeTransSmry::tbTransSmryGridDBTableViewFocusedRecordChanged()
@@ -714,19 +737,43 @@ void TframeTransSmry::chooseFilter(QStringList &list, bool (*pick)(QStringList &
 
 // ------------------------------------------------------------- corrections
 
-bool TframeTransSmry::entrySelected(const QString &noSelection) const
+std::optional<TframeTransSmry::ChosenEntry> TframeTransSmry::selectedEntry() const
 {
-    if (tbTransSmrySelectedJID != -1)
-        return true;
-    ShowError(noSelection);
-    return false;
+    const int row = focusedSourceRow();
+    if (row < 0 || tbTransSmrySelectedJID == -1)
+        return std::nullopt;
+    const WidgetsGridModel *m = tbTransSmryGridDBTableView;
+    ChosenEntry entry;
+    entry.JournalID = tbTransSmrySelectedJID;
+    entry.Seen.Date = m->value(row, QStringLiteral("JOURNAL_DATE")).toDate();
+    entry.Seen.CategoryID = m->value(row, QStringLiteral("CATEGORY_ID")).toInt();
+    const double amount = m->value(row, QStringLiteral("AMOUNT")).toDouble();
+    entry.Seen.Amount = std::fabs(amount);
+    entry.Line = QStringLiteral("Transaction %1: %2, %3, %4")
+                     .arg(entry.JournalID)
+                     .arg(FormatDate(entry.Seen.Date), WidgetsFormatCurrency(amount),
+                          m->value(row, QStringLiteral("ACC_NAME")).toString().trimmed());
+    return entry;
+}
+
+std::optional<TframeTransSmry::ChosenEntry> TframeTransSmry::chosenEntry(const QString &noSelection) const
+{
+    std::optional<ChosenEntry> entry = selectedEntry();
+    if (!entry)
+        ShowError(noSelection);
+    return entry;
+}
+
+bool TframeTransSmry::confirmFor(const QString &question, const ChosenEntry &entry)
+{
+    return AskYesNo(question + QStringLiteral("\r\n\r\n") + entry.Line);
 }
 
 // An entry agreed with the bank is changed only when the user says so again.
-bool TframeTransSmry::reconciledChangeConfirmed() const
+bool TframeTransSmry::reconciledChangeConfirmed(const ChosenEntry &entry)
 {
     std::optional<QDate> on;
-    if (!GuardDb([&] { on = StatementStore::ReconciledOn(AppData->SQLConnection, tbTransSmrySelectedJID); }))
+    if (!GuardDb([&] { on = StatementStore::ReconciledOn(AppData->SQLConnection, entry.JournalID); }))
         return false;
     return !on
         || AskYesNo(QStringLiteral("This transaction is reconciled with the bank statement of %1. Are you sure you "
@@ -743,9 +790,15 @@ void TframeTransSmry::correctionDone(bool ok, const QString &done)
         ShowEngineFailure(Accounting->LastAccountingError);
 }
 
+// Each command takes the entry and the values it acts with when it is
+// clicked, before any question runs an event loop in which the books, and
+// the selection with them, may change.
+
 void TframeTransSmry::tbTransSmryBtnChAmtClick()
 {
-    if (!entrySelected(QStringLiteral("Please select a Transaction to change the amount.")))
+    const std::optional<ChosenEntry> entry = chosenEntry(
+        QStringLiteral("Please select a Transaction to change the amount."));
+    if (!entry)
         return;
     bool ok = false;
     const QString text = tbTransSmryEdTransAmount->text().trimmed();
@@ -754,45 +807,53 @@ void TframeTransSmry::tbTransSmryBtnChAmtClick()
         ShowError(QStringLiteral("Please enter the New amount."));
         return;
     }
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Change this transaction?")) || !reconciledChangeConfirmed())
+    if (!confirmFor(QStringLiteral("Are you sure you want to Change this transaction?"), *entry)
+        || !reconciledChangeConfirmed(*entry))
         return;
-    correctionDone(Accounting->ChangeAmount(tbTransSmrySelectedJID, std::fabs(typed)),
+    correctionDone(Accounting->ChangeAmount(entry->JournalID, std::fabs(typed), entry->Seen),
                    QStringLiteral("Transaction Changed."));
 }
 
 void TframeTransSmry::tbTransSmryBtnChCatClick()
 {
-    if (!entrySelected(QStringLiteral("Please select a Transaction to change the Category.")))
+    const std::optional<ChosenEntry> entry = chosenEntry(
+        QStringLiteral("Please select a Transaction to change the Category."));
+    if (!entry)
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Change the category of this transaction?"))
-        || !reconciledChangeConfirmed())
+    if (!confirmFor(QStringLiteral("Are you sure you want to Change the category of this transaction?"), *entry)
+        || !reconciledChangeConfirmed(*entry))
         return;
-    const int journalId = tbTransSmrySelectedJID;
-    QStringList chosen{QString::number(tbTransSmrySelectedCat)};
+    QStringList chosen{QString::number(entry->Seen.CategoryID)};
     if (!RunCategorySelector(chosen, false, true))
         return;
     const QList<int> ids = idsOf(chosen);
     if (ids.isEmpty())
         return;
-    correctionDone(Accounting->ChangeCategory(journalId, ids.first()), QStringLiteral("Category is Changed."));
+    correctionDone(Accounting->ChangeCategory(entry->JournalID, ids.first(), entry->Seen),
+                   QStringLiteral("Category is Changed."));
 }
 
 void TframeTransSmry::tbTransSmryBtnChDateClick()
 {
-    if (!entrySelected(QStringLiteral("Please select a Transaction to change the Date.")))
+    const std::optional<ChosenEntry> entry = chosenEntry(
+        QStringLiteral("Please select a Transaction to change the Date."));
+    if (!entry)
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to change the Date of this transaction?"))
-        || !reconciledChangeConfirmed())
+    const QDate date = tbTransSmryTransDate->date();
+    if (!confirmFor(QStringLiteral("Are you sure you want to change the Date of this transaction?"), *entry)
+        || !reconciledChangeConfirmed(*entry))
         return;
-    correctionDone(Accounting->ChangeDate(tbTransSmrySelectedJID, DateTimeFromQDate(tbTransSmryTransDate->date())),
+    correctionDone(Accounting->ChangeDate(entry->JournalID, DateTimeFromQDate(date), entry->Seen),
                    QStringLiteral("Date is Changed."));
 }
 
 void TframeTransSmry::tbTransSmryBtnUndoClick()
 {
-    if (!entrySelected(QStringLiteral("Please select a Transaction to undo.")))
+    const std::optional<ChosenEntry> entry = chosenEntry(QStringLiteral("Please select a Transaction to undo."));
+    if (!entry)
         return;
-    if (!AskYesNo(QStringLiteral("Are you sure you want to Undo this transaction?")) || !reconciledChangeConfirmed())
+    if (!confirmFor(QStringLiteral("Are you sure you want to Undo this transaction?"), *entry)
+        || !reconciledChangeConfirmed(*entry))
         return;
-    correctionDone(Accounting->UndoTransaction(tbTransSmrySelectedJID), QStringLiteral("Transaction Undone."));
+    correctionDone(Accounting->UndoTransaction(entry->JournalID, entry->Seen), QStringLiteral("Transaction Undone."));
 }

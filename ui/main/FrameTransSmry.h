@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accounting.h"
 #include "Db.h"
 #include "Records.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -101,10 +104,22 @@ public slots:
     void tbTransSmryBtnUndoClick();
 
 private:
-    // False, after telling the user with `noSelection`, when no entry is selected.
-    bool entrySelected(const QString &noSelection) const;
+    // The entry a correction acts on, fixed when the user chooses the
+    // command: its id and what its row showed. Reloads while a question is
+    // open move the selection, never this.
+    struct ChosenEntry
+    {
+        int JournalID = -1;
+        TEntrySeen Seen;
+        QString Line; // names the entry in the questions
+    };
+    std::optional<ChosenEntry> selectedEntry() const;
+    // The selected entry, or nothing after telling the user `noSelection`.
+    std::optional<ChosenEntry> chosenEntry(const QString &noSelection) const;
+    // The question, with the entry it is about on a line of its own.
+    static bool confirmFor(const QString &question, const ChosenEntry &entry);
     // For a reconciled entry, whether the user wants to change it all the same.
-    bool reconciledChangeConfirmed() const;
+    static bool reconciledChangeConfirmed(const ChosenEntry &entry);
     // Tells the user `done`, or why the engine did not make the correction.
     static void correctionDone(bool ok, const QString &done);
     // A date chosen by hand: no preset any more, and only that date is remembered.
@@ -113,10 +128,13 @@ private:
     // `key` and shown.
     void chooseFilter(QStringList &list, bool (*pick)(QStringList &, bool, bool), const QString &key);
 
+    // Loads the page; `reload` when the books changed under it: the entry
+    // selected stays selected, and no other is chosen in its place.
+    void load(bool reload);
     void loadFilters();
     // The balance and status of every listed account as stored now.
     void readBalances();
-    void loadPage();
+    void loadPage(bool reload);
     // Where a page starts in the walk over the account's entries, newest
     // first: at the entry `journalId` (or the newest older one), after
     // `skip` rows from there. An entry with more than one other posting
@@ -151,8 +169,12 @@ private:
     WalkFilters m_walkFilters;
     QHash<int, PageStart> m_pageStarts;
     void setDatesFromPreset(int index);
-    void focusFirstRow();
+    // The grid's journal id of a view row.
+    QVariant journalIdAt(int row) const;
     int focusedSourceRow() const;
+    // The page on screen, 0 for none: a load of the same page is a reload.
+    WalkFilters m_shownFilters;
+    int m_shownPage = 0;
 
     WidgetsSortFilterProxy *m_proxy;
 };

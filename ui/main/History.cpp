@@ -5,6 +5,7 @@
 #include "DbErrorGuard.h"
 #include "Globals.h"
 #include "GridColumns.h"
+#include "GridPlace.h"
 #include "HistoryEntry.h"
 #include "ReportQueries.h"
 #include "WidgetsGrid.h"
@@ -185,8 +186,10 @@ THistoryFilter TfrmHistory::filter() const
     return f;
 }
 
-void TfrmHistory::load(const THistoryPlace &place)
+void TfrmHistory::load(const THistoryPlace &place, bool reload)
 {
+    const auto idAt = [this](int row) { return gridHistoryModel->value(row, QStringLiteral("AUDIT_ID")); };
+    const TGridPlace shown = GridPlaceOf(gridHistory, idAt);
     THistoryPage page;
     if (!GuardDb([&] { page = ReadHistoryPage(AppData->SQLConnection, filter(), place); }))
         return;
@@ -198,8 +201,10 @@ void TfrmHistory::load(const THistoryPlace &place)
     lblOlder->setEnabled(page.hasOlder);
     lblNewer->setEnabled(page.hasNewer);
     gridHistoryModel->setRows(withTimeText(std::move(page.rows)));
-    if (gridHistoryModel->rowCount() > 0)
-        gridHistory->selectRow(0);
+    if (reload)
+        GridRestorePlace(gridHistory, shown, idAt);
+    else
+        GridChooseFirst(gridHistory);
 }
 
 void TfrmHistory::FilterChange()
@@ -213,7 +218,7 @@ void TfrmHistory::OnAccountingDataChanged()
 {
     if (!isVisible())
         return;
-    load(m_newest ? THistoryPlace{} : m_place);
+    load(m_newest ? THistoryPlace{} : m_place, true);
 }
 
 void TfrmHistory::lblOlderClick()

@@ -50,8 +50,9 @@ protected:
 
 private:
     THistoryFilter filter() const;
-    // Reads the page at `place` and shows it.
-    void load(const THistoryPlace &place);
+    // Reads the page at `place` and shows it; a `reload` keeps the row
+    // selected (none when it left the page), else the first is selected.
+    void load(const THistoryPlace &place, bool reload = false);
     void fillUsers();
 
     THistoryPlace m_place;

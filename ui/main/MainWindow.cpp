@@ -603,7 +603,7 @@ void TfrmMain::OnMessageAccountingDataChanged()
 {
     frameWidgets->OnAccountingDataChanged();
     frameTransSmry->OnAccountingDataChanged();
-    frameDebtorsAndCreditors->RefreshAllGrids();
+    frameDebtorsAndCreditors->OnAccountingDataChanged();
     if (frmHistory)
         frmHistory->OnAccountingDataChanged();
 }
