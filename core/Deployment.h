@@ -18,7 +18,6 @@ inline const QString DefaultUserPasswordValue = QStringLiteral("80426");
 inline const QString SupportEmail = QStringLiteral("support@quorbel.example");
 inline const QString SupportWebSite = QStringLiteral("https://quorbel.example/support");
 inline const QString ContactWebSite = QStringLiteral("https://quorbel.example/contact");
-inline const QString HelpWebSite = QStringLiteral("https://quorbel.example/help");
 
 DeploymentSettings ReadDeployment(const QString &folder);
 

@@ -13,6 +13,7 @@ packages=(
   poppler-utils
   libxlsxwriter-dev libcsv-dev libofx-dev
   hledger python3-openpyxl
+  python3-markdown
   xvfb xauth qt6-qpa-plugins
   lintian appstream desktop-file-utils
 )

@@ -13,6 +13,7 @@
 #include "Globals.h"
 #include "History.h"
 #include "Log.h"
+#include "Manual.h"
 #include "Messages.h"
 #include "ServedBookCopies.h"
 #include "ServerConfig.h"
@@ -458,11 +459,12 @@ void TfrmMain::buildShortcuts()
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), &TfrmMain::tbAccManagerClick},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &TfrmMain::tbCategoriesClick},
         {QKeySequence(Qt::CTRL | Qt::Key_B), &TfrmMain::tbBackupClick},
-        {QKeySequence(Qt::Key_F1), &TfrmMain::ToolBarPageHelpClick},
         {QKeySequence(Qt::Key_F5), &TfrmMain::OnMessageAccountingDataChanged},
     };
     for (const auto &[key, action] : keys)
         connect(new QShortcut(key, this), &QShortcut::activated, this, action);
+    // F1 works in every window, also under a modal dialog.
+    InstallManualKey(this);
 }
 
 void TfrmMain::runTrayDebCre(bool debtors, QToolButton *button)
@@ -634,7 +636,7 @@ void TfrmMain::ToolBarPageChange(int index)
 
 void TfrmMain::ToolBarPageHelpClick()
 {
-    QDesktopServices::openUrl(QUrl(HelpWebSite));
+    OpenManual();
 }
 
 void TfrmMain::lblContactUsClick()
