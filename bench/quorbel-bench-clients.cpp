@@ -7,6 +7,12 @@
 //   failed, and entries lost or booked twice (both must be 0).
 // A desk: quorbel-bench-clients --folder DIR --worker --tag T (--seconds S | --entries N)
 //   prints "posted=P failed=F retried=R cash=C petty=D".
+// A desk racing another on the same rows (the tests):
+//   quorbel-bench-clients --folder DIR --worker --race OP --ids I,J,.. --rounds N [--start-at MS]
+//   runs OP on each id in turn, 0 to 80 ms apart, N rounds, from MS
+//   (milliseconds since the epoch) on, and prints "done=D refused=R failed=F retried=X". OP is one of
+//   amount, undo, date, category (entries), raise, pay (debtors), realize
+//   (cheques).
 // DIR is a program folder whose Deployment.ini (or the environment) names
 // the server.
 
@@ -21,6 +27,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QTextStream>
 
 #include <algorithm>
@@ -142,6 +150,83 @@ int worker(const QString &folder, const QString &tag, int entries, int seconds)
     return 0;
 }
 
+// Each operation as a window calls it: the row as the window read it
+// beforehand, then the engine.
+int race(const QString &folder, const QString &op, const QList<int> &ids, int rounds, qint64 startAt)
+{
+    Desk desk;
+    if (!desk.open(folder))
+        return 1;
+    TAccounting &engine = *desk.engine;
+    auto q = desk.data->CreateQuery();
+    const int category = desk.uncategorized();
+    const TDateTime today = Today();
+    // Each desk its own amounts, so the two desks' changes differ.
+    const int seed = static_cast<int>(QCoreApplication::applicationPid() % 97);
+    int done = 0;
+    int refused = 0;
+    int failed = 0;
+    const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QThread::msleep(static_cast<unsigned long>(wait));
+    for (int round = 0; round < rounds; ++round) {
+        for (int id : ids) {
+            const double amount = 1 + (seed + round * 7 + id) % 50;
+            bool ok = false;
+            if (op == u"amount") {
+                ok = engine.ChangeAmount(id, amount);
+            } else if (op == u"undo") {
+                ok = engine.UndoTransaction(id);
+            } else if (op == u"date") {
+                ok = engine.ChangeDate(id, today - (seed + round) % 5);
+            } else if (op == u"category") {
+                ok = engine.ChangeCategory(id, category);
+            } else if (op == u"raise" || op == u"pay") {
+                q->setSql(QStringLiteral("select NAME, START_DATE, END_DATE, REM_DATE, BALANCE, CATEGORY_ID, ACC_ID, "
+                                         "IS_DEBTOR from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
+                q->bind(QStringLiteral("ID"), id);
+                q->open();
+                const auto day = [&](const char *column) {
+                    return DateTimeFromQDate(q->value(QLatin1String(column)).toDate());
+                };
+                ok = op == u"pay"
+                    ? engine.Cre_Deb_Transaction(id, CashBookAccID, today, 1, QString())
+                    : engine.Update_Debtor_or_Creditor(
+                          q->text(QStringLiteral("NAME")), day("START_DATE"), day("END_DATE"), day("REM_DATE"),
+                          q->value(QStringLiteral("BALANCE")).toDouble() + amount,
+                          q->value(QStringLiteral("CATEGORY_ID")).toInt(), q->value(QStringLiteral("ACC_ID")).toInt(),
+                          q->value(QStringLiteral("IS_DEBTOR")).toInt() == 1);
+            } else if (op == u"realize") {
+                q->setSql(QStringLiteral("select CHEQUE_ID, DEB_CRE_ID, DEPOSIT_DATE, RECEIVED_DATE, AMOUNT, REMARKS "
+                                         "from CHEQUES where CHEQUE_ID_INT = :ID"));
+                q->bind(QStringLiteral("ID"), id);
+                q->open();
+                const QString number = q->text(QStringLiteral("CHEQUE_ID"));
+                ok = engine.Update_Cheque(DateTimeFromQDate(q->value(QStringLiteral("DEPOSIT_DATE")).toDate()),
+                                          DateTimeFromQDate(q->value(QStringLiteral("RECEIVED_DATE")).toDate()), today,
+                                          q->value(QStringLiteral("AMOUNT")).toDouble(), number, number,
+                                          q->text(QStringLiteral("REMARKS")),
+                                          q->value(QStringLiteral("DEB_CRE_ID")).toInt(), 2, CashBookAccID);
+            } else {
+                QTextStream(stderr) << "quorbel-bench-clients: no such race: " << op << Qt::endl;
+                return 2;
+            }
+            // The next click comes 0 to 80 ms later, as at an office's desks.
+            QThread::msleep(QRandomGenerator::global()->bounded(81));
+            if (ok)
+                ++done;
+            else if (engine.LastAccountingError.ErrorTitle == u"Books Busy"
+                     || !engine.LastAccountingError.DatabaseMessage.isEmpty())
+                ++failed;
+            else
+                ++refused;
+        }
+    }
+    QTextStream(stdout) << "done=" << done << " refused=" << refused << " failed=" << failed
+                        << " retried=" << engine.RetriedConflicts << Qt::endl;
+    return 0;
+}
+
 QHash<QString, double> parseDesk(const QString &line)
 {
     QHash<QString, double> values;
@@ -235,6 +320,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("entries"), QStringLiteral("A desk: how many entries it posts."), QStringLiteral("n")},
         {QStringLiteral("worker"), QStringLiteral("Run as one desk.")},
         {QStringLiteral("tag"), QStringLiteral("A desk: the start of its invoice numbers."), QStringLiteral("text")},
+        {QStringLiteral("race"), QStringLiteral("A desk: the operation it races with."), QStringLiteral("op")},
+        {QStringLiteral("ids"), QStringLiteral("A racing desk: the rows, by id."), QStringLiteral("i,j,...")},
+        {QStringLiteral("rounds"), QStringLiteral("A racing desk: rounds over the rows."), QStringLiteral("n")},
+        {QStringLiteral("start-at"), QStringLiteral("A racing desk: when to start, in ms since the epoch."),
+         QStringLiteral("ms")},
     });
     parser.process(app);
     const QString folder = parser.value(QStringLiteral("folder"));
@@ -242,6 +332,13 @@ int main(int argc, char *argv[])
     if (folder.isEmpty()) {
         QTextStream(stderr) << "quorbel-bench-clients: --folder is needed." << Qt::endl;
         return 2;
+    }
+    if (parser.isSet(QStringLiteral("worker")) && parser.isSet(QStringLiteral("race"))) {
+        QList<int> ids;
+        for (const QString &id : parser.value(QStringLiteral("ids")).split(u',', Qt::SkipEmptyParts))
+            ids << id.toInt();
+        return race(folder, parser.value(QStringLiteral("race")), ids, parser.value(QStringLiteral("rounds")).toInt(),
+                    parser.value(QStringLiteral("start-at")).toLongLong());
     }
     if (parser.isSet(QStringLiteral("worker")))
         return worker(folder, parser.value(QStringLiteral("tag")), parser.value(QStringLiteral("entries")).toInt(),

@@ -207,6 +207,7 @@ bool readsAsSeen(TAccounting &engine, int JournalID, const EntrySides &sides,
 bool readChangeableSides(TAccounting &engine, int JournalID, const QString &refusal, EntrySides &sides,
                          const std::optional<TEntrySeen> &Seen)
 {
+    LockEntry(*engine.SQLQuery, JournalID);
     sides = readEntrySides(*engine.SQLQuery, JournalID);
     if (!readsAsSeen(engine, JournalID, sides, Seen))
         return false;
@@ -342,6 +343,13 @@ TMandatoryAccounts ReadMandatoryAccounts(Query &q)
     return found;
 }
 
+void LockEntry(Query &q, int JournalID)
+{
+    q.setSql(QStringLiteral("select JOURNAL_ID from JOURNAL where JOURNAL_ID = :JournalID with lock"));
+    q.bind(QStringLiteral("JournalID"), JournalID);
+    q.open();
+}
+
 TAccounting::TAccounting()
 {
     UpdatingDebCreBalance = false;
@@ -442,6 +450,7 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
     } depth(m_operationDepth);
     const bool outermost = m_operationDepth == 1;
 
+    bool duplicateRetried = false;
     for (int tried = 1;; ++tried) {
         try {
             Transaction t(AppData->SQLConnection);
@@ -453,7 +462,9 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
             SetLastError(kDataValidation, kValidDate);
             return false;
         } catch (const std::exception &e) {
-            const bool conflict = Retry::IsConflict(e);
+            const bool duplicate = !duplicateRetried && Retry::IsDuplicateKey(e);
+            duplicateRetried = duplicateRetried || duplicate;
+            const bool conflict = duplicate || Retry::IsConflict(e);
             // Another client changed the same rows: the whole operation runs
             // again from the outermost one, in a new transaction.
             if (conflict && !outermost)
@@ -886,7 +897,7 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
         [&] {
             SQLQuery->setSql(
                 QStringLiteral("select DEB_CRE_ID, BALANCE from DEBTORS_AND_CREDITORS "
-                               "where NAME = :Name and IS_DEBTOR = :IsDebtor"));
+                               "where NAME = :Name and IS_DEBTOR = :IsDebtor with lock"));
             SQLQuery->bind(QStringLiteral("Name"), Name);
             SQLQuery->bind(QStringLiteral("IsDebtor"), IS_DEBTOR ? 1 : 0);
             SQLQuery->open();
@@ -932,8 +943,9 @@ bool TAccounting::Update_Debtor_or_Creditor(const QString &Name, TDateTime Start
 bool TAccounting::postDebCrePayment(int Deb_Cre_ID, int Acc_ID, TDateTime Date, double Amount,
                                     const QString &Invoice_No)
 {
+    // Locked, so the balance the trail reads before is the one the payment lowers.
     SQLQuery->setSql(QStringLiteral(
-        "select CATEGORY_ID, IS_DEBTOR, NAME, BALANCE from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID"));
+        "select CATEGORY_ID, IS_DEBTOR, NAME, BALANCE from DEBTORS_AND_CREDITORS where DEB_CRE_ID = :ID with lock"));
     SQLQuery->bind(QStringLiteral("ID"), Deb_Cre_ID);
     SQLQuery->open();
     if (SQLQuery->isEmpty()) {
@@ -1030,8 +1042,9 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
                 }
             }
 
-            SQLQuery->setSql(
-                QStringLiteral("select CHEQUE_ID_INT, STATUS, BOOKED from CHEQUES where CHEQUE_ID = :ChequeID"));
+            // Locked: two desks realizing one cheque book it once.
+            SQLQuery->setSql(QStringLiteral(
+                "select CHEQUE_ID_INT, STATUS, BOOKED from CHEQUES where CHEQUE_ID = :ChequeID with lock"));
             SQLQuery->bind(QStringLiteral("ChequeID"), Cheque_ID);
             SQLQuery->open();
             if (SQLQuery->isEmpty()) {
@@ -1128,6 +1141,16 @@ bool TAccounting::ChangeCategory(int JournalID, int CategoryID, const std::optio
     return runOperation(
         [&] {
             // Any entry's category can change, tax and debt entries included.
+            LockEntry(*SQLQuery, JournalID);
+            // The category must stay while the entry moves into it.
+            SQLQuery->setSql(
+                QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_ID = :CategoryID with lock"));
+            SQLQuery->bind(QStringLiteral("CategoryID"), CategoryID);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty()) {
+                SetLastError(QStringLiteral("Not Found"), QStringLiteral("Please select a category."));
+                return false;
+            }
             const EntrySides sides = readEntrySides(*SQLQuery, JournalID);
             if (!readsAsSeen(*this, JournalID, sides, Seen))
                 return false;
@@ -1233,6 +1256,11 @@ bool TAccounting::DeleteCategories(int CategoryID, const TProgress &Progress)
             QList<int> order;
             collectSubtree(CategoryID, uncategorized, path, order);
             const QString condition = IdListCondition(QStringLiteral("CATEGORY_ID"), QStringLiteral("C"), order.size());
+            // Held until the deletion commits: a desk moving an entry into one
+            // of them, or changing or deleting one, waits and then runs again.
+            SQLQuery->setSql(QStringLiteral("select CATEGORY_ID from CATEGORIES where %1 with lock").arg(condition));
+            BindIdList(*SQLQuery, QStringLiteral("C"), order);
+            SQLQuery->open();
 
             // What the trail tells of each category, read before anything moves.
             struct Deleted
@@ -1345,7 +1373,7 @@ bool TAccounting::SetCategoryType(int CategoryID, int TypeID)
     const bool ok = runOperation(
         [&] {
             SQLQuery->setSql(QStringLiteral(
-                "select CATEGORY_TEXT, CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = :CategoryID"));
+                "select CATEGORY_TEXT, CATEGORY_TYPE_ID from CATEGORIES where CATEGORY_ID = :CategoryID with lock"));
             SQLQuery->bind(QStringLiteral("CategoryID"), CategoryID);
             SQLQuery->open();
             if (SQLQuery->isEmpty()) {

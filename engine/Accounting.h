@@ -36,6 +36,14 @@ struct TEntrySeen
 // Throws DbError.
 TMandatoryAccounts ReadMandatoryAccounts(Query &q);
 
+// Holds an entry until the transaction on `q` ends: its journal row, which
+// every operation that reads an entry and then changes it, its balances or
+// its reconciliation locks first. A desk that holds it meanwhile makes the
+// caller wait; when that desk commits, Firebird reports an update conflict
+// and the operation runs again on the entry as it then stands. Throws
+// DbError.
+void LockEntry(Query &q, int JournalID);
+
 // The accounting engine: every change that makes up the books goes through
 // it. Each operation returns true on success; on false LastAccountingError
 // says why (also shown in the status bar). Nothing escapes as an exception.

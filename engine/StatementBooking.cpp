@@ -113,7 +113,9 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
                 switch (line->kind) {
                 case TStatementLineBooking::Match: {
                     // The entry must still move this account by the line's
-                    // amount and not be agreed with another line already.
+                    // amount and not be agreed with another line already;
+                    // held, so a correction of it waits for the mark.
+                    LockEntry(*SQLQuery, line->JournalID);
                     SQLQuery->setSql(
                         QStringLiteral("select 1 from POSTINGS P where P.JOURNAL_ID = :JournalID and P.ACC_ID = :AccID "
                                        "and abs(P.AMOUNT - :Amount) < :Cent and not exists (select 1 from RECONCILED R "

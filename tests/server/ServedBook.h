@@ -77,3 +77,51 @@ inline DeskRun FinishDesk(QProcess *p)
     delete p;
     return run;
 }
+
+// A desk in its own process running one operation on the rows `ids`, in
+// turn, `rounds` times, from `startAt` (ms since the epoch) on, so that two
+// desks started together begin at the same moment.
+struct RaceRun
+{
+    int done = -1;
+    int refused = -1;
+    int failed = -1;
+    int retried = -1;
+};
+
+inline QProcess *StartRacer(const TestBook &book, const QString &op, const QList<int> &ids, int rounds,
+                            qint64 startAt)
+{
+    QStringList list;
+    for (int id : ids)
+        list << QString::number(id);
+    auto *p = new QProcess;
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(QUORBEL_DESK),
+             {QStringLiteral("--worker"), QStringLiteral("--folder"), book.folder(), QStringLiteral("--race"), op,
+              QStringLiteral("--ids"), list.join(u','), QStringLiteral("--rounds"), QString::number(rounds),
+              QStringLiteral("--start-at"), QString::number(startAt)});
+    return p;
+}
+
+inline RaceRun FinishRacer(QProcess *p)
+{
+    RaceRun run;
+    const bool finished = p->state() == QProcess::NotRunning || p->waitForFinished(60000);
+    if (finished && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) {
+        for (const QString &pair : QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(u' ')) {
+            const QString key = pair.section(u'=', 0, 0);
+            const int value = pair.section(u'=', 1).toInt();
+            if (key == u"done")
+                run.done = value;
+            else if (key == u"refused")
+                run.refused = value;
+            else if (key == u"failed")
+                run.failed = value;
+            else if (key == u"retried")
+                run.retried = value;
+        }
+    }
+    delete p;
+    return run;
+}
