@@ -54,9 +54,14 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -q 
   >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
 for f in /usr/bin/quorbel /usr/bin/quorbel-report /usr/bin/quorbel-makedb /usr/share/quorbel/Database.FDB \
          /usr/share/quorbel/Demo/Database.FDB /usr/share/applications/quorbel.desktop \
-         /usr/share/icons/hicolor/scalable/apps/quorbel.svg /usr/share/man/man1/quorbel-report.1.gz; do
+         /usr/share/icons/hicolor/scalable/apps/quorbel.svg /usr/share/man/man1/quorbel-report.1.gz \
+         /usr/share/quorbel/manual/index.html /usr/share/quorbel/manual/new-transaction.html \
+         /usr/share/quorbel/manual/bank-statements.html; do
   [ -f "$f" ] || fail "the package did not install $f"
 done
+# The manual page leads to the manual.
+zcat /usr/share/man/man1/quorbel.1.gz | grep -q /usr/share/quorbel/manual/index.html ||
+  fail "man quorbel does not name the manual"
 
 # A fresh home the user owns, as a desktop login gives it.
 home="$work/home"
