@@ -76,21 +76,18 @@ bool MakeOwnerOnlyProgram(const QString &path)
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-bool SetPermissionsToReplace(QFileDevice &file, const QString &target, QString *error)
+bool MakeOpenFileOwnerOnly(QFileDevice &file, QString *error)
 {
-    mode_t mode;
-    struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(file.handle(), mode) == 0)
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0)
         return true;
     setSystemError(error);
     return false;
+}
+
+bool IsOwnerOnly(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 bool FolderIsPrivate(const QString &folder)

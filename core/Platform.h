@@ -42,12 +42,17 @@ bool HardLinkFile(const QString &existing, const QString &link);
 bool MakeOwnerOnly(const QString &path);
 bool MakeOwnerOnlyProgram(const QString &path);
 
-// The open file that is about to replace `target` gets the permissions the
-// target has, or for a new target those any new file gets from the user's
-// umask (a temporary file is made readable by its owner only). False with
-// the reason in `error`. Linux: fchmod. Windows: nothing; the new file has
-// the ACL its folder gives new files.
-bool SetPermissionsToReplace(QFileDevice &file, const QString &target, QString *error = nullptr);
+// The open file gets the permissions of MakeOwnerOnly: a file written
+// under a temporary name (an export, a backup, a copy of a book) gets them
+// before it is put in place, whatever the umask and whatever the file it
+// replaces allowed. False with the reason in `error`. Linux: fchmod 0600.
+// Windows: SetSecurityInfo on the file's handle with the owner-only ACL.
+bool MakeOpenFileOwnerOnly(QFileDevice &file, QString *error = nullptr);
+
+// True when the existing file may be read and written by its owner alone.
+// Linux: no group or other bits in its mode. Windows: its DACL grants no
+// account but the current user.
+bool IsOwnerOnly(const QString &path);
 
 // True when the folder exists, belongs to this user and no one else may
 // write into it: only there may the program start a file it wrote. A link

@@ -66,12 +66,12 @@ bool TExportFile::commit(QString &error)
         error = ExportFileError(m_target, m_file->errorString());
         return false;
     }
-    // An existing target keeps its permissions; a new one gets those of
-    // any new file, not the temporary file's owner-only ones.
+    // An export holds the books' figures: it is its owner's only, as the
+    // books are, also where the file it replaces was open to others.
     QFile onDisk(m_temporary);
     QString reason;
     if (!onDisk.open(QIODevice::ReadWrite) || !SyncFileToDisk(onDisk, &reason)
-        || !SetPermissionsToReplace(onDisk, m_target, &reason)) {
+        || !MakeOpenFileOwnerOnly(onDisk, &reason)) {
         error = ExportFileError(m_target, onDisk.error() != QFileDevice::NoError ? onDisk.errorString() : reason);
         return false;
     }

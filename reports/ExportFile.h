@@ -9,6 +9,7 @@
 // renamed over the target only when complete, flushed and on disk, so a
 // failed or cancelled export leaves an existing file as it was. A file of
 // the books (a book, its settings, a staged restore, ...) is never a target.
+// The file is readable by its owner only.
 class TExportFile
 {
 public:

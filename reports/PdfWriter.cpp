@@ -15,7 +15,6 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr int kCatalog = 1;
 constexpr int kPageTree = 2;
 constexpr int kResources = 3;
-constexpr qsizetype kFlushSize = 1 << 20;
 // Glyphs closer than this (drawing units) to where the font's own widths put
 // them are left there.
 constexpr double kPositionTolerance = 0.5;
@@ -80,8 +79,8 @@ struct TPdfWriter::Deflater
     }
 };
 
-TPdfWriter::TPdfWriter(const QString &fileName, const QSizeF &pageSizeMm, const QPointF &originMm, double unitsPerMm)
-    : m_file(fileName)
+TPdfWriter::TPdfWriter(QFile &file, const QSizeF &pageSizeMm, const QPointF &originMm, double unitsPerMm)
+    : m_out(file)
     , m_deflater(std::make_unique<Deflater>())
 {
     const double scale = kPointsPerMm / unitsPerMm;
@@ -104,10 +103,6 @@ void TPdfWriter::put(const QByteArray &bytes)
 {
     m_out.append(bytes);
     m_offset += bytes.size();
-    if (m_out.size() >= kFlushSize) {
-        m_file.write(m_out);
-        m_out.resize(0);
-    }
 }
 
 void TPdfWriter::startObject(int number)
@@ -133,15 +128,11 @@ void TPdfWriter::writeStream(int number, const QByteArray &dictionary, const QBy
     put("\nendstream\nendobj\n");
 }
 
-bool TPdfWriter::begin()
+void TPdfWriter::begin()
 {
-    m_file.setDirectWriteFallback(true);
-    if (!m_file.open(QIODevice::WriteOnly))
-        return false;
     m_offsets.assign(kResources + 1, 0);
     put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     startPage();
-    return true;
 }
 
 void TPdfWriter::startPage()
@@ -204,9 +195,7 @@ bool TPdfWriter::end()
     put("trailer\n<< /Size " + QByteArray::number(static_cast<qulonglong>(m_offsets.size())) + " /Root "
         + reference(kCatalog) + " /Info " + reference(info) + " >>\nstartxref\n" + QByteArray::number(xref)
         + "\n%%EOF\n");
-    m_file.write(m_out);
-    m_out.clear();
-    return m_file.commit();
+    return m_out.flush();
 }
 
 void TPdfWriter::writeFonts(QByteArray &resources)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ExportFile.h"
 #include "ReportCanvas.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QSaveFile>
 #include <QSizeF>
 
 #include <memory>
@@ -12,18 +12,20 @@
 
 class TPdfFont;
 
-// Writes report pages straight into a PDF file. Each page is compressed and
-// written when the next one starts, and every page shares one resource
-// dictionary (fonts, images) written at the end, so memory stays flat
-// however many pages there are. Fonts are embedded as subsets of the glyphs
-// used; texts in any script are shaped by Qt.
+// Writes report pages into a PDF file as they are drawn. Each page is
+// compressed and written when the next one starts, and every page shares
+// one resource dictionary (fonts, images) written at the end, so memory
+// stays flat however many pages there are. Fonts are embedded as subsets of
+// the glyphs used; texts in any script are shaped by Qt.
 //
 // Drawing coordinates are `unitsPerMm` to the millimetre from `originMm`
 // (millimetres from the page's top-left corner), y going down.
 class TPdfWriter : public TReportCanvas
 {
 public:
-    TPdfWriter(const QString &fileName, const QSizeF &pageSizeMm, const QPointF &originMm, double unitsPerMm);
+    // Writes into `file`, open for writing: an export's file (TExportFile),
+    // which checks, syncs and puts it in place.
+    TPdfWriter(QFile &file, const QSizeF &pageSizeMm, const QPointF &originMm, double unitsPerMm);
     ~TPdfWriter() override;
     TPdfWriter(const TPdfWriter &) = delete;
     TPdfWriter &operator=(const TPdfWriter &) = delete;
@@ -31,11 +33,10 @@ public:
     void setTitle(const QString &title) { m_title = title; }
     void setCreator(const QString &creator) { m_creator = creator; }
 
-    // Opens the file and starts the first page; false when it cannot be written.
-    bool begin();
+    // Starts the first page.
+    void begin();
     void newPage();
-    // Finishes the document; false when the file could not be written (an
-    // existing file of that name is then left as it was).
+    // Finishes the document; false when a write to the file failed.
     bool end();
 
     void fillRect(const QRectF &rect, const QColor &color) override;
@@ -70,13 +71,12 @@ private:
     void addGlyphs(const QPointF &origin, int sized, const QList<quint32> &glyphs, const QList<QPointF> &positions,
                    const QString &text);
 
-    QSaveFile m_file;
+    TChunkedWriter m_out;
     QString m_title;
     QString m_creator;
     QByteArray m_pageStart; // from drawing units to points
     QByteArray m_mediaBox;
     std::unique_ptr<Deflater> m_deflater;
-    QByteArray m_out; // not yet written to the file
     qint64 m_offset = 0;
     std::vector<qint64> m_offsets; // of each object, by number
     std::vector<int> m_pages;

@@ -2,6 +2,7 @@
 
 #include "ValueKinds.h"
 
+#include "ExportFile.h"
 #include "Formats.h"
 #include "Log.h"
 #include "PdfWriter.h"
@@ -1218,26 +1219,38 @@ bool TReport::print(QPagedPaintDevice &device, int first, int last) const
 
 // Our own writer rather than QPdfWriter: Qt's PDF engine sets up a new
 // compressor for every page and lays every glyph out on its own, which made
-// a year of transactions take several times longer than its query.
+// a year of transactions take several times longer than its query. The file
+// is an export's like any other (TExportFile).
 bool TReport::exportPdf(const QString &fileName, QString &error) const
 {
-    TPdfWriter writer(fileName, pageSizeMm(), QPointF(margins.left(), margins.top()), kUnitsPerMm);
-    writer.setTitle(m_title);
-    writer.setCreator(QStringLiteral("Quorbel"));
-    if (!d->prepared || !writer.begin()) {
-        error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
-        qCWarning(lcReports).noquote() << "Report" << m_title << "not exported:" << error;
+    if (!d->prepared) {
+        error = ExportFileError(fileName, QStringLiteral("The report is not prepared."));
         return false;
     }
-    d->glyphRuns = true;
-    for (int page = 0; page < pageCount(); ++page) {
-        if (page > 0)
-            writer.newPage();
-        d->layoutPage(page, d->pageStarts[static_cast<size_t>(page)], &writer);
+    TExportFile file(fileName);
+    bool written = file.open(error);
+    if (written) {
+        TPdfWriter writer(file.device(), pageSizeMm(), QPointF(margins.left(), margins.top()), kUnitsPerMm);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("Quorbel"));
+        writer.begin();
+        d->glyphRuns = true;
+        for (int page = 0; page < pageCount(); ++page) {
+            if (page > 0)
+                writer.newPage();
+            d->layoutPage(page, d->pageStarts[static_cast<size_t>(page)], &writer);
+        }
+        d->glyphRuns = false;
+        if (!writer.end()) {
+            const QFile &device = file.device();
+            error = ExportFileError(fileName,
+                                    device.error() != QFileDevice::NoError
+                                        ? device.errorString()
+                                        : QStringLiteral("Not all of it reached the disk."));
+            written = false;
+        }
     }
-    d->glyphRuns = false;
-    if (!writer.end()) {
-        error = QStringLiteral("Cannot write the file \"%1\".").arg(fileName);
+    if (!written || !file.commit(error)) {
         qCWarning(lcReports).noquote() << "Report" << m_title << "not exported:" << error;
         return false;
     }

@@ -170,7 +170,9 @@ public:
     // writer; the device's page layout is set here.
     bool print(QPagedPaintDevice &device, int first = 1, int last = -1) const;
     // Every page into a PDF file through our own writer (TPdfWriter), not
-    // QPdfWriter. On false `error` names the file that could not be written.
+    // QPdfWriter, written as every export is (TExportFile): a file of the
+    // books is refused, and on false an existing file is as it was and
+    // `error` names the file and the reason.
     bool exportPdf(const QString &fileName, QString &error) const;
 
     struct Impl;

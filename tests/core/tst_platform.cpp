@@ -93,17 +93,18 @@ private slots:
         QVERIFY(!MakeOwnerOnly(dir.filePath("missing")));
     }
 
-    // A file written under a temporary name (made owner-only) takes over
-    // the permissions of the file it replaces, or those any new file gets.
-    void replacementTakesTheTargetsPermissions_data()
+    // A file written under a temporary name is its owner's only before it
+    // replaces another, whatever the umask and the replaced file allowed;
+    // IsOwnerOnly tells such a file from one open to others.
+    void replacementIsOwnerOnly_data()
     {
         QTest::addColumn<int>("targetMode");
         QTest::newRow("shared with the group") << 0640;
-        QTest::newRow("private") << 0600;
-        QTest::newRow("runnable by all") << 0755;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("writable by others") << 0602;
         QTest::newRow("no target yet") << -1;
     }
-    void replacementTakesTheTargetsPermissions()
+    void replacementIsOwnerOnly()
     {
         QFETCH(int, targetMode);
         QTemporaryDir dir;
@@ -111,17 +112,19 @@ private slots:
         if (targetMode >= 0) {
             writeFile(target, "old");
             setMode(target, targetMode);
+            QVERIFY(!IsOwnerOnly(target));
         }
         const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const int expected = targetMode >= 0 ? targetMode : static_cast<int>(0666 & ~mask);
-
         QFile temporary(dir.filePath(".export.csv.tmp"));
-        QVERIFY(temporary.open(QIODevice::WriteOnly));
-        setMode(temporary.fileName(), 0600);
-        QVERIFY(SetPermissionsToReplace(temporary, target));
-        QVERIFY(SyncFileToDisk(temporary));
-        QCOMPARE(modeOf(temporary.fileName()), expected);
+        const bool opened = temporary.open(QIODevice::WriteOnly);
+        ::umask(mask);
+        QVERIFY(opened);
+        QCOMPARE(modeOf(temporary.fileName()), 0666);
+        QVERIFY(MakeOpenFileOwnerOnly(temporary));
+        QVERIFY(ReplaceFile(temporary.fileName(), target));
+        QCOMPARE(modeOf(target), 0600);
+        QVERIFY(IsOwnerOnly(target));
+        QVERIFY(!IsOwnerOnly(dir.filePath("missing")));
     }
 
     // Only a folder no one else can write into may hold a program that is

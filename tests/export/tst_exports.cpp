@@ -12,6 +12,7 @@
 #include "ModalDriver.h"
 #include "ReportExport.h"
 #include "ReportLayouts.h"
+#include "ReportPreview.h"
 #include "ReportQueries.h"
 #include "SettingsFile.h"
 
@@ -23,6 +24,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+
+#include <optional>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +176,64 @@ QString compareFile(const QString &format, const QString &file, const QStringLis
     return format == u"xlsx" ? compareXlsx(file, titles, captions, rows) : compareCsv(file, titles, captions, rows);
 }
 
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A folder the user may not write into, also when the test runs as root:
+// for its life this thread does without root's power to pass permission
+// checks (CAP_DAC_OVERRIDE), as a desktop user has none.
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(const QString &path)
+        : m_path(path)
+    {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        overridePermissions(false);
+        QFile probe(m_path + QStringLiteral("/probe"));
+        m_ready = !probe.open(QIODevice::WriteOnly);
+        probe.remove();
+    }
+    ~UnwritableFolder()
+    {
+        overridePermissions(true);
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+
+    bool ready() const { return m_ready; }
+
+private:
+    static void overridePermissions(bool on)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return;
+        constexpr quint32 bit = 1u << CAP_DAC_OVERRIDE;
+        if (on && !(data[0].permitted & bit))
+            return;
+        data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+        ::syscall(SYS_capset, &header, data);
+    }
+
+    QString m_path;
+    bool m_ready = false;
+};
+
 } // namespace
 
 class TestExports : public QObject
@@ -184,8 +249,14 @@ private slots:
     void textsThatLookLikeFormulasStayText_data();
     void textsThatLookLikeFormulasStayText();
     void aFailedExportLeavesTheFileAsItWas();
+    void pdfNeverReplacesAFileOfTheBooks_data();
+    void pdfNeverReplacesAFileOfTheBooks();
+    void aFailedPdfLeavesTheFileAsItWas_data();
+    void aFailedPdfLeavesTheFileAsItWas();
 
 private:
+    std::unique_ptr<TReport> accountsReport(bool prepared = true);
+
     std::unique_ptr<OpenBook> m_book;
     QTemporaryDir m_out;
     int m_vat = 0;
@@ -507,6 +578,143 @@ void TestExports::aFailedExportLeavesTheFileAsItWas()
              qPrintable(recorder.messages.first().text));
     QVERIFY(bookFile.open(QIODevice::ReadOnly));
     QCOMPARE(QCryptographicHash::hash(bookFile.readAll(), QCryptographicHash::Sha256), before);
+}
+
+// The accounts report, prepared unless the preview is to prepare it.
+std::unique_ptr<TReport> TestExports::accountsReport(bool prepared)
+{
+    auto report = AccSmryReport();
+    report->setDataSet(QStringLiteral("AccDataDS"), AccountsSummaryQuery(AppData->SQLConnection, {}));
+    QString error;
+    if (prepared && !report->prepare(error))
+        qFatal("the accounts report: %s", qPrintable(error));
+    return report;
+}
+
+void TestExports::pdfNeverReplacesAFileOfTheBooks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("fromPreview");
+    QTest::newRow("the book") << "Database.FDB"
+                              << "" << false;
+    QTest::newRow("the demo book") << "Demo/Database.FDB"
+                                   << "" << false;
+    QTest::newRow("the deployment values") << "Deployment.ini"
+                                           << "" << false;
+    QTest::newRow("the settings") << "Settings.ini"
+                                  << "" << false;
+    QTest::newRow("a symbolic link to the book") << "Database.FDB"
+                                                 << "symbolic" << false;
+    QTest::newRow("a second name of the book") << "Database.FDB"
+                                               << "hard" << false;
+    // The save dialog's "replace?" answered Yes.
+    QTest::newRow("the book from the preview") << "Database.FDB"
+                                               << "" << true;
+    QTest::newRow("the deployment values from the preview") << "Deployment.ini"
+                                                            << "" << true;
+}
+
+// The PDF is refused where the spreadsheet and CSV are: the book, its
+// settings and deployment values stay as they were, also through a link and
+// after the user agreed to replace the file in the preview's dialog.
+void TestExports::pdfNeverReplacesAFileOfTheBooks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, link);
+    QFETCH(bool, fromPreview);
+    const QString file = m_book->book.path(name);
+    QVERIFY(QFile::exists(file));
+    QString target = file;
+    if (!link.isEmpty()) {
+        target = m_out.filePath(QStringLiteral("link-to-book.pdf"));
+        QFile::remove(target);
+        QVERIFY(link == u"symbolic"
+                    ? QFile::link(file, target)
+                    : ::link(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) == 0);
+    }
+    const QByteArray before = digest(file);
+    const QStringList filesBefore = QDir(m_book->book.folder()).entryList(QDir::Files | QDir::Hidden);
+    auto report = accountsReport(!fromPreview);
+    QString error;
+    if (fromPreview) {
+        MessageRecorder recorder;
+        WhenModalShown([&](QWidget *preview) {
+            WhenModalShown(
+                [&](QWidget *window) {
+                    auto *dialog = qobject_cast<QFileDialog *>(window);
+                    if (!dialog || dialog->objectName() != u"dlgExportPdf")
+                        qFatal("the preview's Export PDF dialog did not open");
+                    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                    dialog->selectFile(target);
+                    static_cast<QDialog *>(dialog)->accept();
+                },
+                preview);
+            Child<QPushButton>(preview, "btnExportPdf")->click();
+            Child<QPushButton>(preview, "btnClose")->click();
+        });
+        QVERIFY(ShowReport(*report, nullptr));
+        QCOMPARE(recorder.messages.size(), 1);
+        QCOMPARE(recorder.messages.first().kind, MessageKind::Error);
+        error = recorder.messages.first().text;
+    } else {
+        QVERIFY(!report->exportPdf(target, error));
+    }
+    QVERIFY2(error.contains(QStringLiteral("It is a file of the books")), qPrintable(error));
+    QCOMPARE(digest(file), before);
+    QCOMPARE(QDir(m_book->book.folder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    if (!link.isEmpty())
+        QFile::remove(target);
+}
+
+void TestExports::aFailedPdfLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("a folder the user cannot write") << false;
+    QTest::newRow("a disk that fills up midway") << true;
+}
+
+// The older PDF stays whole, the failure is reported and no part of the new
+// one is left behind.
+void TestExports::aFailedPdfLeavesTheFileAsItWas()
+{
+    QFETCH(bool, fullDisk);
+    const QByteArray older = "%PDF-1.4 an older report";
+    auto report = accountsReport();
+    QString error;
+    QString folder;
+    bool failed = false;
+    QTemporaryDir dir;
+    std::optional<SmallFilesystem> disk;
+    if (fullDisk) {
+        disk.emplace(256 * 1024);
+        QUORBEL_NEED_SMALL_FILESYSTEM(*disk);
+        folder = disk->folder();
+        writeFile(folder + QStringLiteral("accounts.pdf"), older);
+        // Room for the first part of the PDF only.
+        disk->fill();
+        const QString filler = folder + QStringLiteral("filler");
+        QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 8192));
+        failed = !report->exportPdf(folder + QStringLiteral("accounts.pdf"), error);
+        QFile::remove(filler);
+    } else {
+        folder = dir.path() + u'/';
+        writeFile(folder + QStringLiteral("accounts.pdf"), older);
+        UnwritableFolder unwritable(dir.path());
+        if (!unwritable.ready())
+            QSKIP("this test cannot make a folder it may not write into");
+        failed = !report->exportPdf(folder + QStringLiteral("accounts.pdf"), error);
+    }
+    QVERIFY2(failed, "the export said it was written");
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot write the file ")), qPrintable(error));
+    QFile kept(folder + QStringLiteral("accounts.pdf"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), older);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("accounts.pdf")});
+
+    // With room again the same export goes through.
+    if (fullDisk)
+        QVERIFY2(report->exportPdf(folder + QStringLiteral("accounts.pdf"), error), qPrintable(error));
 }
 
 QTEST_MAIN(TestExports)

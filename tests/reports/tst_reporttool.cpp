@@ -1,9 +1,13 @@
+#include "BookCopies.h"
 #include "BookFixture.h"
 #include "Globals.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +33,14 @@ Run runTool(const QStringList &args)
             QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
+// The arguments that write the accounts in a format, or the ledger.
+QStringList formatArgs(const QString &format)
+{
+    if (format == u"ledger")
+        return {"--report", "ledger"};
+    return {"--report", "accounts", "--format", format};
+}
+
 } // namespace
 
 class TestReportTool : public QObject
@@ -43,7 +55,10 @@ private slots:
     void refusesBadOptions();
     void writesSpreadsheetsCsvAndTheLedger_data();
     void writesSpreadsheetsCsvAndTheLedger();
-    void neverWritesOverTheBook();
+    void neverWritesOverAFileOfTheBooks_data();
+    void neverWritesOverAFileOfTheBooks();
+    void exportsAreTheOwnersOnly_data();
+    void exportsAreTheOwnersOnly();
 
 private:
     std::unique_ptr<OpenBook> m_book;
@@ -172,20 +187,88 @@ void TestReportTool::writesSpreadsheetsCsvAndTheLedger()
     }
 }
 
-// Whatever name is given, the tool writes no export over a file of the books.
-void TestReportTool::neverWritesOverTheBook()
+void TestReportTool::neverWritesOverAFileOfTheBooks_data()
 {
-    const QString bookFile = m_book->book.path(QStringLiteral("Database.FDB"));
-    const qint64 size = QFileInfo(bookFile).size();
-    for (const QString &kind : {QStringLiteral("ledger"), QStringLiteral("accounts")}) {
-        const Run run = runTool(
-            {"--report", kind, "--format", "csv", "--output", bookFile, "--program-folder", m_book->book.folder()});
-        QCOMPARE(run.exitCode, kind == u"ledger" ? 2 : 1);
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("target");
+    for (const char *format : {"pdf", "xlsx", "csv", "ledger"})
+        for (const char *target : {"Database.FDB", "Deployment.ini", "a link to the book"})
+            QTest::addRow("%s over %s", format, target) << format << target;
+}
+
+// Whatever name is given, the tool writes no export over a file of the
+// books: it fails, saying why, and the file is as it was.
+void TestReportTool::neverWritesOverAFileOfTheBooks()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, target);
+    QString file = m_book->book.path(target);
+    QString output = file;
+    if (target == u"a link to the book") {
+        file = m_book->book.path(QStringLiteral("Database.FDB"));
+        output = m_book->book.path(QStringLiteral("link.") + format);
+        QFile::remove(output);
+        QVERIFY(QFile::link(file, output));
     }
-    const Run run = runTool({"--report", "ledger", "--output", bookFile, "--program-folder", m_book->book.folder()});
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray content = before.readAll();
+    before.close();
+    const Run run = runTool(formatArgs(format)
+                            + QStringList{"--output", output, "--program-folder", m_book->book.folder()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("a file of the books")), qPrintable(run.err));
-    QCOMPARE(QFileInfo(bookFile).size(), size);
+    if (file.endsWith(QStringLiteral(".FDB"))) {
+        // The tool opens the book, which moves its header's counters: the
+        // same size, and still the book.
+        QCOMPARE(QFileInfo(file).size(), content.size());
+        QString reason;
+        QVERIFY2(IsBookFile(file, reason), qPrintable(reason));
+    } else {
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == content);
+    }
+    if (output != file)
+        QVERIFY(QFileInfo(output).isSymLink());
+}
+
+void TestReportTool::exportsAreTheOwnersOnly_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("a new pdf") << "pdf" << false;
+    QTest::newRow("a pdf over one all could read") << "pdf" << true;
+    QTest::newRow("a new xlsx") << "xlsx" << false;
+    QTest::newRow("a csv over one all could read") << "csv" << true;
+    QTest::newRow("a ledger over one all could read") << "ledger" << true;
+}
+
+// An export holds the books' figures: readable by its owner only whatever
+// the umask, also where it replaces a file others could read.
+void TestReportTool::exportsAreTheOwnersOnly()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, replaces);
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("export.") + format);
+    if (replaces) {
+        QFile old(output);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older export");
+        old.close();
+        QVERIFY(QFile::setPermissions(output,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther));
+    }
+    // The tool starts with this process's umask: none at all.
+    const mode_t mask = ::umask(0);
+    const Run run = runTool(formatArgs(format)
+                            + QStringList{"--output", output, "--program-folder", m_book->book.folder()});
+    ::umask(mask);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(QFile::permissions(output) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QUORBEL_TEST_MAIN(TestReportTool)
