@@ -39,6 +39,56 @@ bool keepBook(const QString &bookPath, const QString &kept, QString &detail)
     return CopyWholeFile(bookPath, kept, &detail);
 }
 
+const QStringList &bookTables()
+{
+    static const QStringList tables = {QStringLiteral("ACCOUNTS"),
+                                       QStringLiteral("CATEGORIES"),
+                                       QStringLiteral("CATEGORY_TYPES"),
+                                       QStringLiteral("CHEQUES"),
+                                       QStringLiteral("DEB_CRE_TRANSACTIONS"),
+                                       QStringLiteral("DEBTORS_AND_CREDITORS"),
+                                       QStringLiteral("JOURNAL"),
+                                       QStringLiteral("MULTIUSER"),
+                                       QStringLiteral("POSTINGS"),
+                                       QStringLiteral("VAT_DATA"),
+                                       QStringLiteral("VAT_PAID")};
+    return tables;
+}
+
+// The first page of a Firebird database is its header page (type 1), whose
+// on-disk structure version, at byte 18 in the machine's order, carries
+// Firebird's flag 0x8000.
+bool beginsAsDatabase(const QByteArray &head)
+{
+    return head.size() >= 20 && head[0] == 1 && (static_cast<uchar>(head[19]) & 0x80) != 0;
+}
+
+// A backup by the server's services (gbak's format) begins with its own
+// record (0) and the backup format's attribute (2).
+bool beginsAsServerBackup(const QByteArray &head)
+{
+    return head.size() >= 2 && head[0] == 0 && head[1] == 2;
+}
+
+// Such a backup defines every table before the first row of data: a backup
+// of the books names all their tables near its start.
+bool definesTheBooksTables(QFile &file)
+{
+    constexpr qint64 kDefinitionsWithin = 16 << 20;
+    QStringList missing = bookTables();
+    QByteArray tail;
+    while (!missing.isEmpty() && file.pos() < kDefinitionsWithin) {
+        const QByteArray chunk = file.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        // A name cut by the chunk's end is found with the chunk before it.
+        const QByteArray text = tail + chunk;
+        missing.removeIf([&](const QString &table) { return text.contains(table.toLatin1()); });
+        tail = text.right(64);
+    }
+    return missing.isEmpty();
+}
+
 QString checkingFileFor(const QString &bookPath)
 {
     return folderOf(bookPath) + QStringLiteral("Database_Restore_Checking.FDB");
@@ -68,17 +118,6 @@ QStringList BookPaths()
 
 bool IsBookFile(const QString &path, QString &reason)
 {
-    static const QStringList tables = {QStringLiteral("ACCOUNTS"),
-                                       QStringLiteral("CATEGORIES"),
-                                       QStringLiteral("CATEGORY_TYPES"),
-                                       QStringLiteral("CHEQUES"),
-                                       QStringLiteral("DEB_CRE_TRANSACTIONS"),
-                                       QStringLiteral("DEBTORS_AND_CREDITORS"),
-                                       QStringLiteral("JOURNAL"),
-                                       QStringLiteral("MULTIUSER"),
-                                       QStringLiteral("POSTINGS"),
-                                       QStringLiteral("VAT_DATA"),
-                                       QStringLiteral("VAT_PAID")};
     try {
         DbConnection db;
         db.setDatabase(path);
@@ -96,7 +135,7 @@ bool IsBookFile(const QString &path, QString &reason)
         q.close();
         db.close();
         QStringList missing;
-        for (const QString &table : tables)
+        for (const QString &table : bookTables())
             if (!present.contains(table))
                 missing << table;
         if (!missing.isEmpty()) {
@@ -108,6 +147,19 @@ bool IsBookFile(const QString &path, QString &reason)
         reason = e.text();
         return false;
     }
+}
+
+bool IsBookBackup(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(20);
+    if (beginsAsServerBackup(head))
+        return definesTheBooksTables(file);
+    file.close();
+    QString reason;
+    return beginsAsDatabase(head) && IsBookFile(path, reason);
 }
 
 bool IsFileOfTheBooks(const QString &path)

@@ -20,6 +20,13 @@ QStringList BookPaths();
 // this program (its tables are missing, or it is no database at all).
 bool IsBookFile(const QString &path, QString &reason);
 
+// True when the file holds a book as this program's backups do: a copy of a
+// book's database (it opens as one, IsBookFile) or a served book's backup by
+// the server (a Firebird backup that defines the books' tables). Files of
+// any other kind, Firebird databases and backups of other programs
+// included, are not; only a file that begins as a database is opened.
+bool IsBookBackup(const QString &path);
+
 // True when the path names a file the program keeps beside its books (a
 // book, its settings, a staged restore, a kept book, the deployment values),
 // whether it exists yet or not.

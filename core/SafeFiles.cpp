@@ -19,16 +19,23 @@ void setError(QString *error, const QString &text)
 // Writes through `write` into a temporary file and commits it only when the
 // file holds exactly `expected` bytes on disk.
 template <typename Writer>
-bool writeChecked(const QString &path, qint64 expected, Writer &&write, QString *error)
+bool writeChecked(const QString &path, qint64 expected, Writer &&write, QString *error, bool ownerOnly)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());
         return false;
     }
+    // QSaveFile gives the new file the replaced one's permissions, or the
+    // umask's.
+    QString reason;
+    if (ownerOnly && !MakeOpenFileOwnerOnly(file, &reason)) {
+        setError(error, reason);
+        file.cancelWriting();
+        return false;
+    }
     // QSaveFile::commit() does not check the last flush nor the sync, where
     // a full disk shows; both are checked here before the rename.
-    QString reason;
     if (!write(file) || !file.flush() || !SyncFileToDisk(file, &reason) || file.size() != expected) {
         if (reason.isEmpty())
             reason = QStringLiteral("Not all of it reached the disk.");
@@ -48,7 +55,7 @@ bool writeChecked(const QString &path, qint64 expected, Writer &&write, QString 
 bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     return writeChecked(
-        path, bytes.size(), [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); }, error);
+        path, bytes.size(), [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); }, error, false);
 }
 
 bool CopyWholeFile(const QString &source, const QString &target, QString *error)
@@ -72,7 +79,7 @@ bool CopyWholeFile(const QString &source, const QString &target, QString *error)
             readFailed = in.error() != QFileDevice::NoError || copied != in.size();
             return !readFailed;
         },
-        error);
+        error, true);
     if (readFailed)
         setError(error, in.errorString());
     return ok;

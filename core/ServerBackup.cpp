@@ -5,6 +5,7 @@
 #include "Deployment.h"
 #include "Globals.h"
 #include "Log.h"
+#include "Platform.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -174,6 +175,11 @@ bool Backup(const ServerSettings &server, const QString &password, const QString
         detail = file.errorString();
         return false;
     }
+    // The whole book with its users' password hashes: its owner's only.
+    if (!MakeOpenFileOwnerOnly(file, &detail)) {
+        file.cancelWriting();
+        return false;
+    }
     try {
         Service service(server, password);
         service.start(isc_action_svc_backup, server.Database, "stdout", 0);
@@ -194,8 +200,21 @@ bool Backup(const ServerSettings &server, const QString &password, const QString
         qCWarning(lcFiles).noquote() << "The server's backup failed:" << detail;
         return false;
     }
-    if (file.size() == 0 || !file.commit()) {
-        detail = file.size() == 0 ? QStringLiteral("The server sent no backup.") : file.errorString();
+    if (file.size() == 0) {
+        detail = QStringLiteral("The server sent no backup.");
+        file.cancelWriting();
+        return false;
+    }
+    // QSaveFile::commit() checks neither the last flush nor the sync, where
+    // a full disk shows.
+    if (!file.flush() || !SyncFileToDisk(file, &detail)) {
+        if (file.error() != QFileDevice::NoError)
+            detail = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        detail = file.errorString();
         return false;
     }
     return true;

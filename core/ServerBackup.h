@@ -11,8 +11,9 @@
 // can write or read.
 namespace ServerBackup {
 
-// Writes a backup of the served book to `target`; the target is replaced
-// only by a complete backup. False with the server's text in `detail`.
+// Writes a backup of the served book to `target`, readable by its owner
+// only; the target is replaced only by a complete backup, synced to disk.
+// False with the server's text in `detail`.
 bool Backup(const ServerSettings &server, const QString &password, const QString &target, QString &detail);
 
 // Replaces the served book with the backup in `source`. The server refuses

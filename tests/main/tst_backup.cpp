@@ -14,9 +14,16 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
 
 QByteArray digest(const QString &path)
 {
@@ -35,7 +42,9 @@ class TestBackup : public QObject
 private slots:
     void init() { FileSwapWaitMs = 1; }
 
-    // Backup copies the book that is open and says which one it saved.
+    // Backup copies the book that is open and says which one it saved. An
+    // older backup is replaced without a question; the new one is its
+    // owner's only, whatever the umask and the older one allowed.
     void backupSavesTheOpenBook_data()
     {
         QTest::addColumn<bool>("demo");
@@ -47,10 +56,18 @@ private slots:
         QFETCH(bool, demo);
         Program program(true, demo);
         const QString book = program.book.path(demo ? DemoDatabaseFileName : RealDatabaseFileName);
+        const QString other = program.book.path(demo ? RealDatabaseFileName : DemoDatabaseFileName);
         const QString target = program.elsewhere.path() + QStringLiteral("/copy.fdb");
-        WriteTestFile(target, "an older backup");
+        QVERIFY(QFile::copy(other, target));
+        QVERIFY(QFile::setPermissions(target,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther));
         AnswerFileDialog(target);
+        program.messages.clear();
+        const mode_t mask = ::umask(0);
         frmMain->tbBackupClick();
+        ::umask(mask);
+        QCOMPARE(program.messages.messages.size(), 1);
         const QString text = program.messages.texts().last();
         QVERIFY2(text.startsWith(QStringLiteral("Database Backup Success.\r\n\r\nSaved ")), qPrintable(text));
         QVERIFY2(text.contains(demo ? "the demo Database" : "the Database")
@@ -58,6 +75,53 @@ private slots:
                  qPrintable(text));
         QCOMPARE(digest(target), digest(book));
         QCOMPARE(AccountsIn(target), AccountsIn(book));
+        QCOMPARE(modeOf(target), 0600);
+    }
+
+    // Any other file is replaced only when the user says so; No keeps it.
+    void backupAsksBeforeReplacingAnotherFile_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("a document, kept") << false << false;
+        QTest::newRow("a document, replaced") << false << true;
+        QTest::newRow("a database of another program, kept") << true << false;
+    }
+    void backupAsksBeforeReplacingAnotherFile()
+    {
+        QFETCH(bool, database);
+        QFETCH(bool, replace);
+        Program program;
+        const QString target = program.elsewhere.path() + QStringLiteral("/Database_Backup.fdb");
+        if (database)
+            DbConnection::createDatabase(target, QStringLiteral("SYSDBA"), QString());
+        else
+            WriteTestFile(target, "the minutes of the last meeting");
+        const QByteArray before = ReadTestFile(target);
+        program.messages.clear();
+        program.messages.answers = {replace};
+        AnswerFileDialog(target);
+        frmMain->tbBackupClick();
+        QCOMPARE(program.messages.messages.first().kind, MessageKind::Confirmation);
+        QCOMPARE(program.messages.texts().first(),
+                 QStringLiteral("\"%1\" already exists and is not a Quorbel backup. Replace it?")
+                     .arg(QDir::toNativeSeparators(target)));
+        if (replace) {
+            QCOMPARE(program.messages.messages.size(), 2);
+            QVERIFY(program.messages.texts().last().startsWith(QStringLiteral("Database Backup Success.")));
+            QCOMPARE(AccountsIn(target), 4);
+            QCOMPARE(modeOf(target), 0600);
+        } else {
+            QCOMPARE(program.messages.messages.size(), 1);
+            // A database is opened to tell whose it is (which moves its
+            // header's counters): still the other program's, no book.
+            if (database)
+                QVERIFY(!IsBookBackup(target));
+            else
+                QCOMPARE(ReadTestFile(target), before);
+        }
+        QCOMPARE(QDir(program.elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Database_Backup.fdb")});
     }
 
     // The save dialog lists the books' own files; none of them, nor a link

@@ -1,3 +1,4 @@
+#include "BookCopies.h"
 #include "BookInvariants.h"
 #include "Globals.h"
 #include "MainWindow.h"
@@ -347,6 +348,11 @@ private slots:
         QString detail;
         QVERIFY2(BackupServedBook(backup, detail), qPrintable(detail));
         QVERIFY(QFileInfo(backup).size() > 0);
+        // The whole book with its users' password hashes: its owner's only,
+        // and known for a backup of the books when the next one replaces it.
+        QCOMPARE(QFile::permissions(backup) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(IsBookBackup(backup));
 
         QVERIFY(postIncome(*b, 30));
         QCOMPARE(b->count(QStringLiteral("JOURNAL")), entries + 1);
@@ -373,6 +379,7 @@ private slots:
         junk.close();
         QVERIFY(!RestoreServedBook(*b->data, junk.fileName(), detail));
         QCOMPARE(b->count(QStringLiteral("JOURNAL")), entries + 1);
+        QVERIFY(!IsBookBackup(junk.fileName()));
     }
 
     // Two desks: the main window of this one shows the balance another desk

@@ -187,7 +187,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     dbSaveDlg = new QFileDialog(this, QString(), QString(), QStringLiteral("Database Files (*.fdb)"));
     dbSaveDlg->setObjectName(QStringLiteral("dbSaveDlg"));
     dbSaveDlg->setOption(QFileDialog::DontUseNativeDialog);
-    dbSaveDlg->setOption(QFileDialog::DontConfirmOverwrite); // the backup replaces the file itself
+    dbSaveDlg->setOption(QFileDialog::DontConfirmOverwrite); // tbBackupClick asks unless it is a backup
     dbSaveDlg->setAcceptMode(QFileDialog::AcceptSave);
     dbSaveDlg->setDefaultSuffix(QStringLiteral("fdb"));
     dbSaveDlg->setLabelText(QFileDialog::Accept, QStringLiteral("&Save"));
@@ -735,11 +735,30 @@ void TfrmMain::tbBackupClick()
     if (dbSaveDlg->exec() != QDialog::Accepted || dbSaveDlg->selectedFiles().isEmpty())
         return;
     const QString target = dbSaveDlg->selectedFiles().first();
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    const auto refuseFileOfTheBooks = [&] {
+        qCWarning(lcFiles).noquote() << "Backup refused:" << target << "is a file of the books";
+        ShowError(QStringLiteral("Failed to backup the Database. Try different location.\r\n\r\n\"%1\" is one of "
+                                 "the program's own files; a backup may not replace it.")
+                      .arg(shownTarget));
+    };
+    // Refused before any question, for the served book too.
+    if (IsFileOfTheBooks(target)) {
+        refuseFileOfTheBooks();
+        return;
+    }
+    // An older backup is replaced as a backup is for; any other file only
+    // when the user says so.
+    if (QFileInfo::exists(target) && !IsBookBackup(target)
+        && !AskYesNo(
+            QStringLiteral("\"%1\" already exists and is not a Quorbel backup. Replace it?").arg(shownTarget))) {
+        qCInfo(lcFiles).noquote() << "Backup not written: the user kept" << target;
+        return;
+    }
     if (ProgramBookIsServed()) {
         BackupServedBookTo(target);
         return;
     }
-    const QString shownTarget = QDir::toNativeSeparators(target);
     const QString book = BooksFolder() + DatabaseFileName;
     QString detail;
     switch (BackupBook(book, target, detail)) {
@@ -753,10 +772,7 @@ void TfrmMain::tbBackupClick()
         ShowError(QStringLiteral("Failed to backup the Database."));
         break;
     case BackupOutcome::TargetIsBookFile:
-        qCWarning(lcFiles).noquote() << "Backup refused:" << target << "is a file of the books";
-        ShowError(QStringLiteral("Failed to backup the Database. Try different location.\r\n\r\n\"%1\" is one of "
-                                 "the program's own files; a backup may not replace it.")
-                      .arg(shownTarget));
+        refuseFileOfTheBooks();
         break;
     case BackupOutcome::CopyFailed:
         qCWarning(lcFiles).noquote() << "Backup of" << book << "to" << target << "failed:" << detail;
