@@ -3,7 +3,9 @@
 #include "Log.h"
 #include "Platform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 
@@ -11,10 +13,22 @@ namespace {
 const QString kSection = QStringLiteral("Deployment/");
 }
 
+QString DeploymentFileToRead(const QString &folder)
+{
+    const QString path = QDir::cleanPath(folder + u'/' + DeploymentFileName);
+    if (!QFileInfo::exists(path) || IsOwnerOnly(path))
+        return path;
+    if (MakeOwnerOnly(path))
+        qCWarning(lcFiles).noquote() << path << "was open to other users; it is now readable by its owner only";
+    else
+        qCWarning(lcFiles).noquote() << path << "is open to other users and could not be made its owner's only";
+    return path;
+}
+
 DeploymentSettings ReadDeployment(const QString &folder)
 {
     DeploymentSettings s;
-    QSettings file(folder + u'/' + DeploymentFileName, QSettings::IniFormat);
+    QSettings file(DeploymentFileToRead(folder), QSettings::IniFormat);
     // The path only: the values are never logged.
     if (file.status() != QSettings::NoError)
         qCWarning(lcFiles).noquote() << "Cannot read" << file.fileName();

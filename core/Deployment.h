@@ -21,6 +21,11 @@ inline const QString ContactWebSite = QStringLiteral("https://quorbel.example/co
 
 DeploymentSettings ReadDeployment(const QString &folder);
 
+// The path of the folder's Deployment.ini for reading it. A file that others
+// may read or write is made its owner's only first, and the log says so
+// (never what it holds): it carries the database password.
+QString DeploymentFileToRead(const QString &folder);
+
 // A random DatabasePassword for a new installation.
 QString NewDatabasePassword();
 

@@ -35,7 +35,7 @@ QString hostPart(const ServerSettings &server)
 
 ServerSettings ReadServerSettings(const QString &folder)
 {
-    const QSettings file(folder + u'/' + DeploymentFileName, QSettings::IniFormat);
+    const QSettings file(DeploymentFileToRead(folder), QSettings::IniFormat);
     ServerSettings s;
     s.Host = setting(file, "Host", "QUORBEL_SERVER_HOST");
     s.Database = setting(file, "Database", "QUORBEL_SERVER_DATABASE");

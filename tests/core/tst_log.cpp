@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "Passwords.h"
 #include "Platform.h"
+#include "ServerConfig.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -72,6 +73,8 @@ private slots:
     void stderrOnlyWhenAskedOrWithoutAFile();
     void failuresCarryTheDatabaseText();
     void secretsNeverReachTheLog();
+    void aDeploymentFileOpenToOthersIsMadePrivate_data();
+    void aDeploymentFileOpenToOthersIsMadePrivate();
 };
 
 // Run as a child by stderrOnlyWhenAskedOrWithoutAFile: log one line as the
@@ -312,6 +315,47 @@ void TestLog::secretsNeverReachTheLog()
         QVERIFY2(!log.contains(hash), qPrintable(hash));
     }
     QVERIFY(!log.contains(QStringLiteral("$argon2")));
+}
+
+void TestLog::aDeploymentFileOpenToOthersIsMadePrivate_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("logged");
+    const int owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QTest::newRow("readable by all") << (owner | QFileDevice::ReadGroup | QFileDevice::ReadOther) << true;
+    QTest::newRow("readable by the group") << (owner | QFileDevice::ReadGroup) << true;
+    QTest::newRow("writable by others") << (owner | QFileDevice::WriteOther) << true;
+    QTest::newRow("already the owner's only") << owner << false;
+}
+
+// The file holds the database password: whoever reads it first (the
+// program, a tool, the served desk's settings) closes it to others and
+// says so, never what it holds.
+void TestLog::aDeploymentFileOpenToOthersIsMadePrivate()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, logged);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(DeploymentFileName);
+    const QString password = QStringLiteral("deployed-secret-5817");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Deployment]\nDatabasePassword=" + password.toUtf8() + "\n");
+    }
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions::fromInt(mode)));
+
+    QCOMPARE(ReadDeployment(folder.path()).DatabasePassword, password);
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ReadServerSettings(folder.path());
+    ReadDeployment(folder.path());
+
+    const QString log = fileText(logPath());
+    const QString line = QStringLiteral("warning quorbel.files: ") + path
+        + QStringLiteral(" was open to other users; it is now readable by its owner only");
+    QCOMPARE(log.count(line), logged ? 1 : 0);
+    QVERIFY(!log.contains(password));
 }
 
 QUORBEL_TEST_MAIN(TestLog)
