@@ -21,6 +21,11 @@ import markdown
 
 EXTENSIONS = ["tables", "attr_list", "toc", "def_list", "fenced_code", "sane_lists"]
 EXTERNAL = ("http:", "https:", "mailto:", "file:")
+# The tags the pages are made of; any other is text a browser would swallow
+# as a tag (a caption such as "<Older" written without &lt;).
+TAGS = {"html", "head", "meta", "title", "link", "body", "nav", "main", "a", "h1", "h2", "h3", "h4", "p", "ul",
+        "ol", "li", "table", "thead", "tbody", "tr", "th", "td", "img", "code", "pre", "kbd", "strong", "em", "dl",
+        "dt", "dd", "br", "hr", "blockquote"}
 
 TEMPLATE = """<!DOCTYPE html>
 <html lang="en">
@@ -46,9 +51,11 @@ class Links(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__()
-        self.ids, self.links, self.pictures = set(), [], []
+        self.ids, self.links, self.pictures, self.unknown = set(), [], [], set()
 
     def handle_starttag(self, tag, attrs):
+        if tag not in TAGS:
+            self.unknown.add(tag)
         attrs = dict(attrs)
         if "id" in attrs:
             self.ids.add(attrs["id"])
@@ -96,6 +103,7 @@ def check(output, pictures_folder):
                 page.feed(f.read())
             parsed[name] = page
     for name, page in parsed.items():
+        problems += [f"{name}: <{tag}> is no tag of the manual: write &lt; for a < in text" for tag in page.unknown]
         for href in page.links:
             if href.startswith(EXTERNAL):
                 continue
