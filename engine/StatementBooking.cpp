@@ -29,6 +29,26 @@ bool validDay(const QDate &date)
     return date.isValid() && IsValidDateTime(DateTimeFromQDate(date));
 }
 
+bool withinBook(double amount)
+{
+    return std::isfinite(amount) && std::abs(amount) * 100 <= static_cast<double>(MaxBookCents);
+}
+
+// Every refusal of a line names it, as the file numbers its lines.
+QString lineRefused(const TStatementLineBooking &line, const QString &why)
+{
+    const QString what = QStringLiteral("%1 %2 %3")
+                             .arg(line.Date.toString(Qt::ISODate), AuditTrail::Money(line.Amount),
+                                  line.Payee.isEmpty() ? line.Description : line.Payee)
+                             .trimmed();
+    const QString where = line.LineNo > 0 ? QStringLiteral("Line %1 of the statement").arg(line.LineNo)
+                                          : QStringLiteral("A statement line");
+    QString reason = why.trimmed();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return QStringLiteral("%1 (%2) is refused: %3.").arg(where, what, reason);
+}
+
 } // namespace
 
 namespace StatementTables {
@@ -49,13 +69,19 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
         return false;
     }
     for (const TStatementLineBooking &line : Statement.Lines) {
-        if (!validDay(line.Date) || !std::isfinite(line.Amount) || std::abs(line.Amount) < kCent
-            || line.Fingerprint.isEmpty() || line.Fingerprint.size() > kFingerprintLength) {
-            SetLastError(kDataValidation, QStringLiteral("A statement line has no valid date, amount or id."));
+        QString why;
+        if (!validDay(line.Date))
+            why = QStringLiteral("its date is not one the program accepts for an entry");
+        else if (!withinBook(line.Amount) || std::abs(line.Amount) < kCent)
+            why = QStringLiteral("its amount is nothing or more than the book holds to the cent");
+        else if (line.Fingerprint.isEmpty() || line.Fingerprint.size() > kFingerprintLength)
+            why = QStringLiteral("it has no id the statement lines can keep");
+        if (!why.isEmpty()) {
+            SetLastError(kDataValidation, lineRefused(line, why));
             return false;
         }
     }
-    if (Statement.ClosingBalance && !std::isfinite(*Statement.ClosingBalance)) {
+    if (Statement.ClosingBalance && !withinBook(*Statement.ClosingBalance)) {
         SetLastError(kDataValidation, QStringLiteral("Enter a Valid Amount."));
         return false;
     }
@@ -137,7 +163,8 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
                     const bool income = line->kind == TStatementLineBooking::Income;
                     if (income != in) {
                         SetLastError(kDataValidation,
-                                     QStringLiteral("Money in is booked as an income, money out as an expense."));
+                                     lineRefused(*line, QStringLiteral("money in is booked as an income, money out "
+                                                                       "as an expense")));
                         return false;
                     }
                     posted = income ? PostIncome(Statement.AccID, line->OtherAccID, line->CategoryID, 0, 0, amount,
@@ -157,8 +184,8 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
                     if (debtor != in || SQLQuery->isEmpty()
                         || (SQLQuery->value(QStringLiteral("IS_DEBTOR")).toInt() == 1) != debtor) {
                         SetLastError(kDataValidation,
-                                     QStringLiteral("A debtor pays money in, a creditor is paid "
-                                                    "money out."));
+                                     lineRefused(*line, QStringLiteral("a debtor pays money in, a creditor is paid "
+                                                                       "money out")));
                         return false;
                     }
                     posted = postDebCrePayment(line->DebCreID, Statement.AccID, DateTimeFromQDate(line->Date),
@@ -167,8 +194,11 @@ bool TAccounting::BookStatement(const TStatementBooking &Statement, TStatementBo
                     break;
                 }
                 }
-                if (!posted)
+                if (!posted) {
+                    LastAccountingError.ErrorMessage = lineRefused(*line, LastAccountingError.ErrorMessage);
                     return false;
+                }
+                done.Done << line->Fingerprint;
                 if (line->kind != TStatementLineBooking::Match)
                     journal = CurrJournalID;
 

@@ -3,10 +3,18 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class DbConnection;
+
+// The largest amount the book holds to the cent, in cents. A DOUBLE
+// PRECISION column (POSTINGS.AMOUNT, ACCOUNTS.ACC_BALANCE) tells every cent
+// apart only below 2^45 cents' worth (about 35 trillion); statement amounts
+// stop at 13 digits before the point, which leaves a balance room for three
+// of the largest.
+constexpr qint64 MaxBookCents = 999'999'999'999'999;
 
 // What the user confirmed of one bank statement line: the entry it agrees
 // with, or the entry to book for it.
@@ -30,6 +38,7 @@ struct TStatementLineBooking
     int OtherAccID = 0;
     int CategoryID = 0;
     int DebCreID = 0;
+    int LineNo = 0; // the file's line, named when the line is refused
 };
 
 // A statement of a bank or cash account with the lines confirmed for it.
@@ -48,6 +57,7 @@ struct TStatementBooked
     int Matched = 0;
     int Booked = 0;
     int Skipped = 0; // already imported, or their entry is gone or reconciled
+    QStringList Done; // the fingerprints of the lines matched or booked
 };
 
 namespace StatementTables {

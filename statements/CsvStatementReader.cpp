@@ -1,22 +1,33 @@
 #include "CsvStatementReader.h"
 
+#include "StatementBooking.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <csv.h>
 
-#include <cmath>
-
 namespace {
 
 // Bank statements are small; anything larger is not one.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// libcsv's states (its source's ROW_NOT_BEGUN and FIELD_BEGUN): between
+// rows, and inside a field.
+constexpr int kRowNotBegun = 0;
+constexpr int kFieldBegun = 2;
+
+struct CsvRow
+{
+    int line = 0; // where the row starts
+    QString text; // the row as the file wrote it
+    QStringList fields;
+};
 
 struct Rows
 {
-    QList<QStringList> rows;
-    QStringList current;
+    QList<CsvRow> rows;
+    CsvRow current;
     int maxRows = 0;
     bool full() const { return maxRows > 0 && rows.size() >= maxRows; }
 };
@@ -24,7 +35,7 @@ struct Rows
 void onField(void *field, size_t length, void *user)
 {
     auto *r = static_cast<Rows *>(user);
-    r->current << QString::fromUtf8(static_cast<const char *>(field), static_cast<qsizetype>(length));
+    r->current.fields << QString::fromUtf8(static_cast<const char *>(field), static_cast<qsizetype>(length));
 }
 
 void onRow(int, void *user)
@@ -32,29 +43,21 @@ void onRow(int, void *user)
     auto *r = static_cast<Rows *>(user);
     if (!r->full())
         r->rows << r->current;
-    r->current.clear();
+    r->current.fields.clear();
 }
 
-// UTF-8 as most banks write it, with or without its mark; anything else is
-// taken as Latin-1 and handed to libcsv as UTF-8.
-QByteArray asUtf8(const QByteArray &raw)
+// Each line in UTF-8 when it reads as UTF-8, else in Latin-1: a file may mix
+// them where lines were pasted together from two sources.
+QString decodedLine(const QByteArray &bytes)
 {
-    QByteArray data = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(data);
-    if (!decoder.hasError())
-        return decoded.toUtf8();
-    return QString::fromLatin1(data).toUtf8();
+    const QString text = decoder(bytes);
+    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
-QString cell(const QStringList &row, int column)
-{
-    return column > 0 && column <= row.size() ? row.at(column - 1).simplified() : QString();
-}
-
-} // namespace
-
-bool ReadCsvRows(const QString &path, QChar delimiter, QList<QStringList> &rows, QString &error, int maxRows)
+// Reads the rows line by line, so every row knows its line; false with the
+// reason in `error`.
+bool readRows(const QString &path, QChar delimiter, Rows &collected, QString &error, TReadControl *control)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
@@ -70,7 +73,9 @@ bool ReadCsvRows(const QString &path, QChar delimiter, QList<QStringList> &rows,
         error = QStringLiteral("The column separator must be a plain character.");
         return false;
     }
-    const QByteArray data = asUtf8(file.readAll());
+    QByteArray data = file.readAll();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
 
     csv_parser parser;
     if (csv_init(&parser, 0) != 0) {
@@ -78,114 +83,146 @@ bool ReadCsvRows(const QString &path, QChar delimiter, QList<QStringList> &rows,
         return false;
     }
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter.unicode()));
-    Rows collected;
-    collected.maxRows = maxRows;
-    const bool parsed = csv_parse(&parser, data.constData(), static_cast<size_t>(data.size()), onField, onRow,
-                                  &collected)
-            == static_cast<size_t>(data.size())
-        && csv_fini(&parser, onField, onRow, &collected) == 0;
+    bool parsed = true;
+    int lineNo = 0;
+    qsizetype pos = 0;
+    while (parsed && pos < data.size() && !collected.full()) {
+        if (control && lineNo % 2000 == 0) {
+            if (control->stopped()) {
+                csv_free(&parser);
+                error = ReadingStoppedText();
+                return false;
+            }
+            control->report(static_cast<int>(pos * 50 / data.size()));
+        }
+        // A line ends at LF, at CR LF or at a CR alone.
+        qsizetype end = pos;
+        while (end < data.size() && data.at(end) != '\n' && data.at(end) != '\r')
+            ++end;
+        if (end < data.size() && data.at(end) == '\r' && end + 1 < data.size() && data.at(end + 1) == '\n')
+            ++end;
+        const qsizetype next = std::min<qsizetype>(end + 1, data.size());
+        ++lineNo;
+        const QString text = decodedLine(data.mid(pos, next - pos));
+        if (parser.pstate == kRowNotBegun) {
+            collected.current.line = lineNo;
+            collected.current.text.clear();
+        }
+        collected.current.text += text;
+        const QByteArray utf8 = text.toUtf8();
+        parsed = csv_parse(&parser, utf8.constData(), static_cast<size_t>(utf8.size()), onField, onRow, &collected)
+            == static_cast<size_t>(utf8.size());
+        pos = next;
+    }
+    // libcsv would end a quoted field at the end of the file as if closed.
+    if (parsed && !collected.full() && parser.pstate == kFieldBegun && parser.quoted) {
+        error = RefusedLine(collected.current.line,
+                            QStringLiteral("a quote opened here is never closed, so the file is damaged from this line "
+                                           "on"),
+                            collected.current.text.section(u'\n', 0, 0));
+        csv_free(&parser);
+        return false;
+    }
+    if (parsed && !collected.full())
+        parsed = csv_fini(&parser, onField, onRow, &collected) == 0;
     if (!parsed)
         error = QStringLiteral("%1 cannot be read as CSV: %2")
                     .arg(name, QString::fromLatin1(csv_strerror(csv_error(&parser))));
     csv_free(&parser);
-    if (!parsed)
+    return parsed;
+}
+
+QString cell(const QStringList &row, int column)
+{
+    return column > 0 && column <= row.size() ? row.at(column - 1).simplified() : QString();
+}
+
+} // namespace
+
+bool ReadCsvRows(const QString &path, QChar delimiter, QList<QStringList> &rows, QString &error, int maxRows)
+{
+    Rows collected;
+    collected.maxRows = maxRows;
+    if (!readRows(path, delimiter, collected, error, nullptr))
         return false;
-    rows = collected.rows;
+    rows.clear();
+    for (const CsvRow &row : std::as_const(collected.rows))
+        rows << row.fields;
     return true;
 }
 
-std::optional<double> ParseStatementAmount(const QString &text, QChar decimalSeparator)
-{
-    QString t = text.simplified();
-    bool negative = false;
-    if (t.startsWith(u'(') && t.endsWith(u')')) {
-        negative = true;
-        t = t.mid(1, t.size() - 2);
-    }
-    if (t.endsWith(u'-')) {
-        negative = !negative;
-        t.chop(1);
-    }
-    QString digits;
-    for (const QChar c : std::as_const(t)) {
-        if (c.isDigit())
-            digits += c;
-        else if (c == decimalSeparator)
-            digits += u'.';
-        else if (c == u'-' && digits.isEmpty())
-            negative = !negative;
-        else if (c == u'+' && digits.isEmpty())
-            continue;
-        else if (c == u'.' || c == u',' || c == u'\'' || c.isSpace())
-            continue; // the other separator groups thousands
-        else if (c.isLetter() || c.category() == QChar::Symbol_Currency)
-            continue;
-        else
-            return std::nullopt;
-    }
-    bool ok = false;
-    const double value = digits.toDouble(&ok);
-    if (!ok || digits.count(u'.') > 1 || !std::isfinite(value))
-        return std::nullopt;
-    return negative ? -value : value;
-}
-
-bool ReadCsvStatement(const QString &path, const TCsvMapping &mapping, TStatementFile &out, QString &error)
+bool ReadCsvStatement(const QString &path, const TCsvMapping &mapping, TStatementFile &out, QString &error,
+                      TReadControl *control)
 {
     const QString problem = mapping.problem();
     if (!problem.isEmpty()) {
         error = problem;
         return false;
     }
-    QList<QStringList> rows;
-    if (!ReadCsvRows(path, mapping.Delimiter, rows, error))
+    Rows collected;
+    if (!readRows(path, mapping.Delimiter, collected, error, control))
         return false;
 
     TStatementFile file;
-    for (int i = mapping.SkipRows; i < rows.size(); ++i) {
-        const QStringList &row = rows.at(i);
-        if (row.join(QString()).trimmed().isEmpty())
+    for (qsizetype i = mapping.SkipRows; i < collected.rows.size(); ++i) {
+        const CsvRow &row = collected.rows.at(i);
+        if (row.fields.join(QString()).trimmed().isEmpty())
             continue;
-        const QString rowName = QStringLiteral("Row %1").arg(i + 1);
-        TStatementLine line;
-        const QString dateText = cell(row, mapping.DateColumn);
-        line.Date = QDate::fromString(dateText, mapping.DateFormat);
-        if (!line.Date.isValid()) {
-            error = QStringLiteral("%1: \"%2\" is not a date written %3.").arg(rowName, dateText, mapping.DateFormat);
-            return false;
-        }
-        auto amountOf = [&](int column, std::optional<double> &value) {
-            const QString text = cell(row, column);
-            if (text.isEmpty()) {
-                value = 0;
-                return true;
+        if (control && i % 2000 == 0) {
+            if (control->stopped()) {
+                error = ReadingStoppedText();
+                return false;
             }
-            value = ParseStatementAmount(text, mapping.DecimalSeparator);
-            if (!value)
-                error = QStringLiteral("%1: \"%2\" is not an amount.").arg(rowName, text);
-            return value.has_value();
+            control->report(50 + static_cast<int>(i * 10 / collected.rows.size()));
+        }
+        auto refuse = [&](const QString &why) {
+            error = RefusedLine(row.line, why, row.text);
+            return false;
         };
-        std::optional<double> amount;
+        TStatementLine line;
+        line.LineNo = row.line;
+        const QString dateText = cell(row.fields, mapping.DateColumn);
+        line.Date = QDate::fromString(dateText, mapping.DateFormat);
+        // Qt reads some dates loosely ("926" as a year of yyyy): the day must
+        // read back as the bank wrote it.
+        if (!line.Date.isValid() || line.Date.toString(mapping.DateFormat) != dateText)
+            return refuse(
+                QStringLiteral("\"%1\" is not a date written %2").arg(StatementText(dateText), mapping.DateFormat));
+        if (!IsBookableDay(line.Date))
+            return refuse(QStringLiteral("%1 lies outside the dates the program accepts for an entry")
+                              .arg(line.Date.toString(Qt::ISODate)));
+        auto amountOf = [&](int column, qint64 &cents) {
+            const QString text = cell(row.fields, column);
+            cents = 0;
+            QString why;
+            if (!text.isEmpty() && !ReadStatementAmount(text, mapping.DecimalSeparator, true, cents, why))
+                return refuse(why);
+            return true;
+        };
+        qint64 cents = 0;
         if (mapping.AmountColumn > 0) {
-            if (!amountOf(mapping.AmountColumn, amount))
+            if (!amountOf(mapping.AmountColumn, cents))
                 return false;
         } else {
-            std::optional<double> debit;
-            std::optional<double> credit;
+            qint64 debit = 0;
+            qint64 credit = 0;
             if (!amountOf(mapping.DebitColumn, debit) || !amountOf(mapping.CreditColumn, credit))
                 return false;
             // Some banks write debits as negative numbers, some as positive.
-            amount = *credit - std::abs(*debit);
+            cents = credit - std::abs(debit);
+            if (std::abs(cents) > MaxBookCents)
+                return refuse(QStringLiteral("the credit and debit together are more than the book holds to the "
+                                             "cent"));
         }
-        line.Amount = *amount;
-        line.Description = cell(row, mapping.DescriptionColumn);
-        line.Payee = cell(row, mapping.PayeeColumn);
-        line.Reference = cell(row, mapping.ReferenceColumn);
-        if (mapping.BalanceColumn > 0 && !cell(row, mapping.BalanceColumn).isEmpty()) {
-            std::optional<double> balance;
+        line.Amount = static_cast<double>(cents) / 100;
+        line.Description = StatementText(cell(row.fields, mapping.DescriptionColumn));
+        line.Payee = StatementText(cell(row.fields, mapping.PayeeColumn));
+        line.Reference = StatementText(cell(row.fields, mapping.ReferenceColumn));
+        if (mapping.BalanceColumn > 0 && !cell(row.fields, mapping.BalanceColumn).isEmpty()) {
+            qint64 balance = 0;
             if (!amountOf(mapping.BalanceColumn, balance))
                 return false;
-            line.Balance = balance;
+            line.Balance = static_cast<double>(balance) / 100;
         }
         file.Lines << line;
     }

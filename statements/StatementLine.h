@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// One line of a bank statement as the file gives it.
+// One line of a bank statement as the file gives it: every value exactly
+// as the bank wrote it, texts without control characters.
 struct TStatementLine
 {
     QDate Date;
@@ -18,6 +19,7 @@ struct TStatementLine
     std::optional<double> Balance; // the running balance a CSV file may carry
     QString Fingerprint;           // what the line is known by once imported
     bool DuplicateInFile = false;  // the same bank id came earlier in the file
+    int LineNo = 0;                // the file's line where it starts
 
     // Payee and description together, as matched and shown.
     QString text() const;

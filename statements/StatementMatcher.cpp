@@ -16,15 +16,15 @@ bool TLineProposal::confident() const
     return (status == Matched || status == KnownPayee || status == DebtorOrCreditor) && !LooksImported && ready();
 }
 
+bool TLineProposal::bookable() const
+{
+    return status != AlreadyImported && status != DuplicateInFile && status != ZeroAmount;
+}
+
 bool TLineProposal::ready() const
 {
-    switch (status) {
-    case AlreadyImported:
-    case DuplicateInFile:
+    if (!bookable())
         return false;
-    default:
-        break;
-    }
     switch (kind) {
     case TStatementLineBooking::Match:
         return JournalID > 0;
@@ -40,8 +40,9 @@ bool TLineProposal::ready() const
 
 QString TLineProposal::describe() const
 {
-    if (LooksImported && status != AlreadyImported && status != DuplicateInFile)
-        return describeBooking() + QStringLiteral(" (a line of this day and amount was imported before)");
+    // The warning comes first, so a narrow column still shows it.
+    if (LooksImported && bookable())
+        return QStringLiteral("Imported before? A line of this day and amount came in earlier. ") + describeBooking();
     return describeBooking();
 }
 
@@ -51,6 +52,8 @@ QString TLineProposal::describeBooking() const
         return QStringLiteral("Already imported");
     if (status == DuplicateInFile)
         return QStringLiteral("Same bank id as a line above: left out");
+    if (status == ZeroAmount)
+        return QStringLiteral("No money moved: nothing to book");
     if (status == Ambiguous && JournalID <= 0) {
         QStringList ids;
         for (int id : Candidates)
@@ -82,14 +85,25 @@ TStatementMatcher::TStatementMatcher(DbConnection &db, int dayWindow)
 {
 }
 
-QList<TLineProposal> TStatementMatcher::propose(int AccID, const QList<TStatementLine> &lines)
+QList<TLineProposal> TStatementMatcher::propose(int AccID, const QList<TStatementLine> &lines,
+                                                const std::function<bool(qsizetype)> &step)
 {
+    // Three passes over the lines, told as one count.
+    auto going = [&](qsizetype pass, qsizetype i) {
+        return !step || i % 100 != 0 || step(pass * lines.size() + i);
+    };
     QList<TLineProposal> out(lines.size());
     Query q(m_db);
     q.setSql(QStringLiteral("select 1 from STATEMENT_LINES where ACC_ID = :AccID and FINGERPRINT = :Fingerprint"));
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!going(0, i))
+            return out;
         if (lines.at(i).DuplicateInFile) {
             out[i].status = TLineProposal::DuplicateInFile;
+            continue;
+        }
+        if (Cents(lines.at(i).Amount) == 0) {
+            out[i].status = TLineProposal::ZeroAmount;
             continue;
         }
         q.bind(QStringLiteral("AccID"), AccID);
@@ -102,6 +116,8 @@ QList<TLineProposal> TStatementMatcher::propose(int AccID, const QList<TStatemen
     matchEntries(AccID, lines, out);
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!going(1, i))
+            return out;
         TLineProposal &p = out[i];
         if (p.status != TLineProposal::Unknown)
             continue;
@@ -115,9 +131,9 @@ QList<TLineProposal> TStatementMatcher::propose(int AccID, const QList<TStatemen
         QStringLiteral("select 1 from STATEMENT_LINES where ACC_ID = :AccID and LINE_DATE = :LineDate and "
                        "abs(AMOUNT - :Amount) < 0.005"));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const TLineProposal::Status status = out.at(i).status;
-        if (status == TLineProposal::AlreadyImported || status == TLineProposal::DuplicateInFile
-            || status == TLineProposal::Matched)
+        if (!going(2, i))
+            return out;
+        if (!out.at(i).bookable() || out.at(i).status == TLineProposal::Matched)
             continue;
         q.bind(QStringLiteral("AccID"), AccID);
         q.bind(QStringLiteral("LineDate"), lines.at(i).Date);
@@ -333,6 +349,7 @@ TStatementBooking StatementBookingOf(int AccID, const TStatementFile &file, cons
         b.OtherAccID = p.OtherAccID;
         b.CategoryID = p.CategoryID;
         b.DebCreID = p.DebCreID;
+        b.LineNo = line.LineNo;
         booking.Lines << b;
         if (!booking.StatementDate.isValid() || line.Date > booking.StatementDate)
             booking.StatementDate = file.ClosingDate.isValid() ? file.ClosingDate : line.Date;

@@ -17,6 +17,7 @@ struct TLineProposal
     enum Status {
         AlreadyImported,  // the account has this line already
         DuplicateInFile,  // the bank id came earlier in the same file
+        ZeroAmount,       // moves no money: shown, never booked
         Matched,          // one entry of the account agrees best
         Ambiguous,        // several entries agree equally well: the user chooses
         KnownPayee,       // booked as the last entry with the same payee or description
@@ -42,6 +43,8 @@ struct TLineProposal
     bool confident() const;
     // Complete enough to be booked.
     bool ready() const;
+    // Shown for the user to tick, or already known and left out.
+    bool bookable() const;
     // "Matches entry 12 of 2026-12-01 (INV-3)", "New expense: Office / Supplies", ...
     QString describe() const;
 
@@ -57,8 +60,10 @@ public:
     // Entries up to `dayWindow` days before or after a line can match it.
     explicit TStatementMatcher(DbConnection &db, int dayWindow = 4);
 
-    // Throws DbError.
-    QList<TLineProposal> propose(int AccID, const QList<TStatementLine> &lines);
+    // Throws DbError. `step`, when given, hears how many lines are done and
+    // stops the work by answering false; the proposals are then incomplete.
+    QList<TLineProposal> propose(int AccID, const QList<TStatementLine> &lines,
+                                 const std::function<bool(qsizetype done)> &step = {});
 
 private:
     void matchEntries(int AccID, const QList<TStatementLine> &lines, QList<TLineProposal> &out);
