@@ -1,7 +1,7 @@
 // Imports a bank statement into a bank or cash account without the window,
-// for scripts: prints each line with what it matched or would book, and books
-// the lines the rules are sure of (matched entries, known payees, debtors and
-// creditors named in the text); the rest are left for the program's window.
+// for scripts: books the lines the rules are sure of (matched entries, known
+// payees, debtors and creditors named in the text), leaves the rest for the
+// program's window, and then prints each line with what became of it.
 //
 // Usage: quorbel-import --account NAME --file F [--format ofx|csv] [--mapping NAME] [--dry-run]
 
@@ -9,23 +9,34 @@
 #include "AppData.h"
 #include "BalanceRule.h"
 #include "BooksFolder.h"
-#include "CsvStatementReader.h"
 #include "Db.h"
 #include "Globals.h"
 #include "Log.h"
-#include "OfxStatementReader.h"
+#include "Passwords.h"
+#include "ServerConfig.h"
 #include "SettingsFile.h"
 #include "StatementMatcher.h"
+#include "StatementReading.h"
 #include "StatementStore.h"
+#include "TerminationSignals.h"
+#include "ToolBook.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QSet>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+const QString kTool = QStringLiteral("quorbel-import");
 
 QTextStream &out()
 {
@@ -35,7 +46,7 @@ QTextStream &out()
 
 int fail(const QString &text, int code = 1)
 {
-    QTextStream(stderr) << "quorbel-import: " << text << Qt::endl;
+    QTextStream(stderr) << "quorbel-import: " << ToolBook::Printable(text) << Qt::endl;
     return code;
 }
 
@@ -54,7 +65,7 @@ struct Options
     bool matchesOnly = false;
     QString folder;
     QString database;
-    QString user;
+    QString user; // empty: the system's login runs the tool
 };
 
 // Returns 0 when the options hold, else the exit code after saying why.
@@ -88,34 +99,68 @@ int readOptions(const QCommandLineParser &parser, Options &o)
         o.folder = BooksFolder();
     }
     o.database = parser.isSet(QStringLiteral("demo")) ? DemoDatabaseFileName : RealDatabaseFileName;
-    if (!QFileInfo::exists(o.folder + o.database))
+    const bool served = o.database == RealDatabaseFileName && ReadServerSettings(o.folder).served();
+    if (!served && !QFileInfo::exists(o.folder + o.database))
         return fail(QStringLiteral("There is no book at %1.").arg(o.folder + o.database), 2);
-    o.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
-                                                  : QStringLiteral("quorbel-import");
+    if (parser.isSet(QStringLiteral("user"))) {
+        o.user = parser.value(QStringLiteral("user")).trimmed();
+        if (o.user.isEmpty())
+            return fail(QStringLiteral("--user needs a user's name."), 2);
+    }
     return 0;
 }
 
-bool readStatement(const Options &o, int accId, TStatementFile &file, QString &error)
+// The user named by --user, when the password on standard input is theirs.
+int signIn(DbConnection &db, const QString &name, QString &userName)
 {
-    if (o.ofx)
-        return ReadOfxStatement(o.file, file, error);
-    std::optional<TCsvMapping> mapping;
+    const QString password = QTextStream(stdin).readLine();
+    Query q(db);
+    q.setSql(QStringLiteral("select USERNAME, USERPASS from MULTIUSER where trim(USERNAME) = :Name"));
+    q.bind(QStringLiteral("Name"), name);
+    q.open();
+    if (q.isEmpty() || !PasswordMatches(password, q.text(QStringLiteral("USERPASS"))))
+        return fail(QStringLiteral("--user %1: no such user, or the password on standard input is not theirs.")
+                        .arg(name),
+                    2);
+    userName = q.text(QStringLiteral("USERNAME"));
+    return 0;
+}
+
+// The mapping a CSV file is read with; false with the reason in `error`.
+bool csvMapping(const Options &o, int accId, TCsvMapping &mapping, QString &error)
+{
     if (!o.mapping.isEmpty()) {
-        mapping = StatementStore::ReadMapping(AppData->SQLConnection, o.mapping);
-        if (!mapping) {
+        const auto named = StatementStore::ReadMapping(AppData->SQLConnection, o.mapping);
+        if (!named) {
             error = QStringLiteral("The book has no CSV mapping named %1.").arg(o.mapping);
             return false;
         }
-    } else if (const auto saved = StatementStore::ReadAccountMapping(AppData->SQLConnection, accId)) {
-        mapping = saved->second;
-    } else {
-        error = QStringLiteral(
-                    "%1 has no CSV mapping yet: import its first CSV file in the program's \"Import "
-                    "Statement\" window, or name a mapping with --mapping.")
-                    .arg(o.account);
-        return false;
+        mapping = *named;
+        return true;
     }
-    return ReadCsvStatement(o.file, *mapping, file, error);
+    if (const auto saved = StatementStore::ReadAccountMapping(AppData->SQLConnection, accId)) {
+        mapping = saved->second;
+        return true;
+    }
+    error = QStringLiteral(
+                "%1 has no CSV mapping yet: import its first CSV file in the program's \"Import "
+                "Statement\" window, or name a mapping with --mapping.")
+                .arg(o.account);
+    return false;
+}
+
+// A request to end before anything is booked: the reading stops at its next
+// step; a libofx parse, which cannot stop, ends with the process.
+[[noreturn]] void endNow(TStatementReading &reading, int signal)
+{
+    reading.cancel();
+    for (int waited = 0; waited < 200 && !reading.finished(); waited += 10)
+        QThread::msleep(10);
+    fail(QStringLiteral("Stopped by a request to end; nothing was booked."));
+    // Nothing was written: the book is left as a killed process leaves it
+    // (detaching the engine after a signal can wait on it for long).
+    std::fflush(nullptr);
+    std::_Exit(128 + signal);
 }
 
 } // namespace
@@ -126,7 +171,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quorbel-import"));
+    QCoreApplication::setApplicationName(kTool);
+    TerminationSignals termination;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -143,7 +189,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("dry-run"), QStringLiteral("Show what would be matched and booked; book nothing.")},
         {QStringLiteral("matches-only"),
          QStringLiteral("Only reconcile the lines that match entries already in the books; book no new entry.")},
-        {QStringLiteral("user"), QStringLiteral("The name the new entries carry (default: quorbel-import)."),
+        {QStringLiteral("user"),
+         QStringLiteral("Book as this user of the book, whose password is read from standard input (default: "
+                        "\"quorbel-import by\" and your login)."),
          QStringLiteral("name")},
         {QStringLiteral("program-folder"),
          QStringLiteral("The folder holding the books (default: the books the program opens)."),
@@ -170,12 +218,33 @@ int main(int argc, char *argv[])
     SetBooksFolder(o.folder);
     DatabaseFileName = o.database;
     IsDemoDatabase = o.database == DemoDatabaseFileName;
-    LoggedUserName = o.user;
 
+    // The data module says only that the book did not open; a first
+    // connection says why, plainly when the program holds the book.
+    {
+        DbConnection probe;
+        probe.beforeConnect = [&o](DbConnection &c) {
+            SetBookConnection(c, o.folder, o.database, o.database == DemoDatabaseFileName);
+        };
+        try {
+            probe.open();
+        } catch (const DbError &e) {
+            return fail(ToolBook::OpenFailureText(e));
+        }
+    }
     TAppData data;
     if (StartupFailed)
         return fail(QStringLiteral("The book could not be opened."));
     AppData = &data;
+
+    try {
+        if (o.user.isEmpty())
+            LoggedUserName = ToolBook::RunBy(kTool);
+        else if (const int code = signIn(data.SQLConnection, o.user, LoggedUserName))
+            return code;
+    } catch (const DbError &e) {
+        return fail(e.text());
+    }
     TAccounting engine;
     if (StartupFailed)
         return fail(QStringLiteral("The book could not be prepared."));
@@ -193,47 +262,83 @@ int main(int argc, char *argv[])
         if (accType != AccountType::Bank && accType != AccountType::Cash)
             return fail(QStringLiteral("%1 is not a bank or cash account.").arg(o.account), 2);
 
-        TStatementFile file;
+        TStatementSource source{o.file, o.ofx, {}, accId};
         QString error;
-        if (!readStatement(o, accId, file, error))
+        if (!o.ofx && !csvMapping(o, accId, source.Mapping, error))
             return fail(error);
-        AssignFingerprints(accId, file.Lines);
-        const QList<TLineProposal> proposals = TStatementMatcher(data.SQLConnection).propose(accId, file.Lines);
+
+        // The file is read on a thread of its own, so a request to end is
+        // heard at once.
+        TStatementReading reading(source, data.SQLConnection.beforeConnect);
+        QEventLoop loop;
+        int ended = 0;
+        QObject::connect(&reading, &TStatementReading::done, &loop, &QEventLoop::quit);
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &loop, [&](int signal) {
+            ended = signal;
+            loop.quit();
+        });
+        reading.start();
+        if (!reading.finished())
+            loop.exec();
+        if (ended)
+            endNow(reading, ended);
+        const TStatementRead &read = reading.result();
+        if (!read.Ok)
+            return fail(read.Error);
+        const TStatementFile &file = read.File;
+        const QList<TLineProposal> &proposals = read.Proposals;
 
         auto chosen = [&](qsizetype i) {
             const TLineProposal &p = proposals.at(i);
             return o.matchesOnly ? p.status == TLineProposal::Matched && p.ready() : p.confident();
         };
-        int chosenCount = 0;
+        qsizetype chosenCount = 0;
+        for (qsizetype i = 0; i < file.Lines.size(); ++i)
+            chosenCount += chosen(i) ? 1 : 0;
+
+        // A request that came while the lines were proposed: nothing is booked.
+        QCoreApplication::processEvents();
+        if (ended)
+            endNow(reading, ended);
+        TStatementBooked done;
+        QString refused;
+        const bool booking = !o.dryRun && chosenCount > 0;
+        if (booking
+            && !engine.BookStatement(StatementBookingOf(accId, file, o.file, file.Lines, proposals, chosen), &done)) {
+            refused = engine.LastAccountingError.ErrorMessage;
+            if (!engine.LastAccountingError.DatabaseMessage.isEmpty())
+                refused += u' ' + engine.LastAccountingError.DatabaseMessage;
+        }
+
+        // Each line with what became of it, once the booking has committed.
+        const QSet<QString> booked(done.Done.cbegin(), done.Done.cend());
         for (qsizetype i = 0; i < file.Lines.size(); ++i) {
             const TStatementLine &line = file.Lines.at(i);
             const TLineProposal &p = proposals.at(i);
             QString what = p.describe();
             if (chosen(i)) {
-                ++chosenCount;
-                what += o.dryRun ? QStringLiteral(" [would book]") : QStringLiteral(" [booked]");
+                if (o.dryRun)
+                    what += QStringLiteral(" [would book]");
+                else if (!refused.isEmpty())
+                    what += QStringLiteral(" [not booked]");
+                else if (booked.contains(line.Fingerprint))
+                    what += QStringLiteral(" [booked]");
+                else
+                    what += QStringLiteral(" [skipped: imported meanwhile, or its entry changed]");
             } else if (p.ready() || p.status == TLineProposal::Ambiguous || p.status == TLineProposal::Unknown) {
                 what += QStringLiteral(" [left for the window]");
             }
             out() << line.Date.toString(Qt::ISODate) << "  " << money(line.Amount).rightJustified(12) << "  "
-                  << line.text() << "  ->  " << what << Qt::endl;
+                  << ToolBook::Printable(line.text()) << "  ->  " << ToolBook::Printable(what) << Qt::endl;
         }
-
-        if (!o.dryRun && chosenCount > 0) {
-            const TStatementBooking booking = StatementBookingOf(accId, file, o.file, file.Lines, proposals, chosen);
-            TStatementBooked done;
-            if (!engine.BookStatement(booking, &done)) {
-                QString reason = engine.LastAccountingError.ErrorMessage;
-                if (!engine.LastAccountingError.DatabaseMessage.isEmpty())
-                    reason += u' ' + engine.LastAccountingError.DatabaseMessage;
-                return fail(QStringLiteral("Nothing was booked: ") + reason);
-            }
+        if (!refused.isEmpty())
+            return fail(QStringLiteral("Nothing was booked: ") + refused);
+        if (booking)
             out() << done.Matched << " matched, " << done.Booked << " booked, " << done.Skipped << " skipped"
                   << Qt::endl;
-        } else {
+        else
             out() << (o.dryRun ? QStringLiteral("Dry run: ") : QString()) << chosenCount
                   << " lines to book; nothing was booked." << Qt::endl;
-        }
 
         const TReconciliation r = StatementStore::ReadReconciliation(data.SQLConnection, accId);
         out() << "Reconciled balance " << money(r.ReconciledBalance);

@@ -17,6 +17,7 @@
 #include "ReportLayouts.h"
 #include "ReportQueries.h"
 #include "ServerConfig.h"
+#include "ToolBook.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,9 +26,6 @@
 #include <QTextStream>
 
 namespace {
-
-// isc_already_opened: another process's embedded engine holds the file.
-constexpr qint64 kBookOpenElsewhere = 335545107;
 
 enum class Output { Pdf, Xlsx, Csv, Journal };
 
@@ -276,14 +274,7 @@ int main(int argc, char *argv[])
         report = buildReport(db, o);
     } catch (const DbError &e) {
         // The embedded engine lets one process open a book file at a time.
-        if (e.hasCode(kBookOpenElsewhere)) {
-            qCInfo(lcDb).noquote() << "The book is open in another process:" << e.text();
-            fail(
-                QStringLiteral("Quorbel has the book open. Close the program to read this book here, or serve the "
-                               "book from a Firebird server so both can use it (docs/server.md)."));
-        } else {
-            fail(e.text());
-        }
+        fail(ToolBook::OpenFailureText(e));
         return 1;
     }
     if (!report)
