@@ -3,16 +3,19 @@
 #include "Accounting.h"
 #include "AppData.h"
 #include "CsvMappingDialog.h"
-#include "CsvStatementReader.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Formats.h"
 #include "Globals.h"
 #include "Messages.h"
-#include "OfxStatementReader.h"
 #include "StatementStore.h"
+#include "StatementValues.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -20,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -41,11 +45,16 @@ bool isOfx(const QString &path)
     return suffix == u"ofx" || suffix == u"qfx";
 }
 
-// Lines the book has already, or that repeat one above, are shown but never booked.
+// Lines the book has already, that repeat one above or move no money are
+// shown but never booked.
 bool bookable(const TLineProposal &p)
 {
-    return p.status != TLineProposal::AlreadyImported && p.status != TLineProposal::DuplicateInFile;
+    return p.bookable();
 }
+
+// The display is given back this often while a long file fills the grid.
+constexpr qint64 kFillSliceMs = 40;
+constexpr int kRowsPerSlice = 250;
 
 } // namespace
 
@@ -80,6 +89,13 @@ TfrmImportStatement::TfrmImportStatement(QWidget *parent)
     lblReconciliation->setTextFormat(Qt::RichText);
     btnSelectAll = named(new QPushButton(QStringLiteral("Select &All"), this), "btnSelectAll");
     btnSelectAll->setAutoDefault(false);
+    pbReading = named(new QProgressBar(this), "pbReading");
+    pbReading->setRange(0, 100);
+    pbReading->setMaximumWidth(240);
+    pbReading->hide();
+    btnCancelReading = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancelReading");
+    btnCancelReading->setAutoDefault(false);
+    btnCancelReading->hide();
     btnBook = named(new QPushButton(QStringLiteral("&Book Selected"), this), "btnBook");
     btnBook->setDefault(true);
     btnClose = named(new QPushButton(QStringLiteral("&Close"), this), "btnClose");
@@ -96,6 +112,8 @@ TfrmImportStatement::TfrmImportStatement(QWidget *parent)
     source->addWidget(btnMapping);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnSelectAll);
+    buttons->addWidget(pbReading);
+    buttons->addWidget(btnCancelReading);
     buttons->addStretch(1);
     buttons->addWidget(btnBook);
     buttons->addWidget(btnClose);
@@ -110,6 +128,7 @@ TfrmImportStatement::TfrmImportStatement(QWidget *parent)
     connect(btnMapping, &QPushButton::clicked, this, &TfrmImportStatement::btnMappingClick);
     connect(btnSelectAll, &QPushButton::clicked, this, &TfrmImportStatement::btnSelectAllClick);
     connect(btnBook, &QPushButton::clicked, this, &TfrmImportStatement::btnBookClick);
+    connect(btnCancelReading, &QPushButton::clicked, this, &TfrmImportStatement::btnCancelReadingClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(coAccount, &QComboBox::currentIndexChanged, this, [this] {
         if (m_filling)
@@ -122,7 +141,7 @@ TfrmImportStatement::TfrmImportStatement(QWidget *parent)
         if (!m_filling && item->column() == ColBook)
             showSummary();
     });
-    resize(1100, 560);
+    SetFirstSize(this, QSize(1100, 560));
 }
 
 // Each opening starts afresh on the accounts as they are now.
@@ -132,6 +151,7 @@ void TfrmImportStatement::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_path.clear();
+    m_stopReading = false;
     m_file = {};
     m_proposals.clear();
     edFile->clear();
@@ -248,39 +268,114 @@ void TfrmImportStatement::btnMappingClick()
 // Reads the file as its kind and the account's mapping say, and proposes.
 bool TfrmImportStatement::readFile(bool askMapping)
 {
+    if (m_reading)
+        return false;
     m_file = {};
     m_proposals.clear();
-    bool read = false;
-    GuardDb([&] {
-        QString error;
-        TStatementFile file;
-        if (isOfx(m_path)) {
-            read = ReadOfxStatement(m_path, file, error);
-        } else {
+    fillGrid();
+    TStatementSource source{m_path, isOfx(m_path), {}, currentAccId()};
+    QString error;
+    bool mapped = true;
+    if (!source.Ofx) {
+        mapped = false;
+        GuardDb([&] {
             auto saved = StatementStore::ReadAccountMapping(AppData->SQLConnection, currentAccId());
             if (!saved && askMapping) {
                 if (!frmCsvMapping->Run(m_path, currentAccId(), coAccount->currentText(), TCsvMapping()))
                     return;
                 saved = StatementStore::ReadAccountMapping(AppData->SQLConnection, currentAccId());
             }
-            if (!saved)
+            if (!saved) {
                 error = QStringLiteral("Choose how the file reads with \"CSV Mapping...\".");
-            else
-                read = ReadCsvStatement(m_path, saved->second, file, error);
-        }
-        if (!read) {
-            if (!error.isEmpty())
-                ShowError(error);
-            return;
-        }
-        AssignFingerprints(currentAccId(), file.Lines);
-        m_proposals = TStatementMatcher(AppData->SQLConnection).propose(currentAccId(), file.Lines);
-        m_file = file;
-    });
-    fillGrid();
+                return;
+            }
+            source.Mapping = saved->second;
+            mapped = true;
+        });
+    }
+    bool read = false;
+    if (mapped)
+        read = readSource(source);
+    else if (!error.isEmpty())
+        ShowError(error);
     showSummary();
     showReconciliation();
     return read;
+}
+
+// Reads on a thread of its own while the display stays live: the progress
+// bar moves, Cancel stops, and a long file fills the grid a slice at a time.
+bool TfrmImportStatement::readSource(const TStatementSource &source)
+{
+    TStatementReading reading(source, AppData->SQLConnection.beforeConnect);
+    QEventLoop loop;
+    connect(&reading, &TStatementReading::done, &loop, &QEventLoop::quit);
+    connect(&reading, &TStatementReading::progress, pbReading, [this](int percent) {
+        // libofx cannot tell how far it is: the bar shows it is busy.
+        pbReading->setRange(0, percent < 0 ? 0 : 100);
+        if (percent >= 0)
+            pbReading->setValue(percent * 9 / 10);
+    });
+    m_cancelReading = [&] {
+        m_stopReading = true;
+        reading.cancel();
+        loop.quit();
+    };
+    m_stopReading = false;
+    setReading(true);
+    reading.start();
+    if (!reading.finished())
+        loop.exec();
+    bool read = false;
+    if (!m_stopReading) {
+        const TStatementRead &r = reading.result();
+        if (r.Ok) {
+            m_file = r.File;
+            m_proposals = r.Proposals;
+            read = fillGrid();
+        } else if (!r.Stopped) {
+            setReading(false);
+            ShowError(r.Error);
+        }
+    }
+    if (!read) {
+        m_file = {};
+        m_proposals.clear();
+        fillGrid();
+    }
+    m_cancelReading = nullptr;
+    setReading(false);
+    return read;
+}
+
+void TfrmImportStatement::setReading(bool reading)
+{
+    m_reading = reading;
+    for (QWidget *w : {static_cast<QWidget *>(coAccount), static_cast<QWidget *>(btnBrowse),
+                       static_cast<QWidget *>(gridLines), static_cast<QWidget *>(btnSelectAll)})
+        w->setEnabled(!reading);
+    btnMapping->setEnabled(!reading && !m_path.isEmpty() && !isOfx(m_path));
+    if (reading) {
+        btnBook->setEnabled(false);
+        pbReading->setRange(0, 100);
+        pbReading->setValue(0);
+        lblSummary->setText(QStringLiteral("Reading %1...").arg(QFileInfo(m_path).fileName()));
+    }
+    pbReading->setVisible(reading);
+    btnCancelReading->setVisible(reading);
+}
+
+void TfrmImportStatement::btnCancelReadingClick()
+{
+    if (m_cancelReading)
+        m_cancelReading();
+}
+
+// Closing the window while a file is read stops the reading.
+void TfrmImportStatement::reject()
+{
+    btnCancelReadingClick();
+    QDialog::reject();
 }
 
 QComboBox *TfrmImportStatement::choiceBox(const QList<Choice> &choices, int chosen, const QString &placeholder)
@@ -294,12 +389,31 @@ QComboBox *TfrmImportStatement::choiceBox(const QList<Choice> &choices, int chos
     return box;
 }
 
-void TfrmImportStatement::fillGrid()
+// False when the user stopped it.
+bool TfrmImportStatement::fillGrid()
 {
     m_filling = true;
+    // Thousands of rows of boxes take long to go: a slice at a time.
+    while (gridLines->rowCount() > kRowsPerSlice) {
+        gridLines->setRowCount(gridLines->rowCount() - kRowsPerSlice);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     gridLines->clearContents();
     gridLines->setRowCount(static_cast<int>(m_file.Lines.size()));
+    QElapsedTimer slice;
+    slice.start();
     for (int row = 0; row < gridLines->rowCount(); ++row) {
+        if (m_reading && slice.elapsed() >= kFillSliceMs) {
+            pbReading->setRange(0, 100);
+            pbReading->setValue(90 + row * 10 / gridLines->rowCount());
+            QCoreApplication::processEvents();
+            slice.restart();
+            if (m_stopReading) {
+                gridLines->setRowCount(0);
+                m_filling = false;
+                return false;
+            }
+        }
         const TStatementLine &line = m_file.Lines.at(row);
         auto *book = new QTableWidgetItem;
         const TLineProposal &p = m_proposals.at(row);
@@ -320,6 +434,7 @@ void TfrmImportStatement::fillGrid()
     gridLines->setColumnWidth(ColAccount, 170);
     gridLines->setColumnWidth(ColCategory, 170);
     m_filling = false;
+    return true;
 }
 
 // The proposal of one row: its text, and the boxes the user decides with.
@@ -331,6 +446,9 @@ void TfrmImportStatement::fillRow(int row)
     for (int column : {ColMatch, ColAccount, ColCategory})
         gridLines->removeCellWidget(row, column);
     auto *match = new QTableWidgetItem(p.describe());
+    match->setToolTip(p.describe());
+    if (p.LooksImported && bookable(p))
+        match->setForeground(QColor(0xa0, 0, 0));
     if (!bookable(p))
         for (int column = 0; column < ColumnCount; ++column)
             if (QTableWidgetItem *item = gridLines->item(row, column))
@@ -382,19 +500,27 @@ void TfrmImportStatement::fillRow(int row)
 void TfrmImportStatement::rowEdited(int row)
 {
     const TLineProposal &p = m_proposals.at(row);
+    const bool wasFilling = m_filling;
     m_filling = true;
-    gridLines->item(row, ColBook)->setCheckState(p.ready() ? Qt::Checked : Qt::Unchecked);
-    if (p.status != TLineProposal::Ambiguous)
+    // A line that may have come in before is ticked by the user alone.
+    if (!p.ready())
+        gridLines->item(row, ColBook)->setCheckState(Qt::Unchecked);
+    else if (!p.LooksImported)
+        gridLines->item(row, ColBook)->setCheckState(Qt::Checked);
+    if (p.status != TLineProposal::Ambiguous) {
         gridLines->item(row, ColMatch)->setText(p.describe());
-    m_filling = false;
+        gridLines->item(row, ColMatch)->setToolTip(p.describe());
+    }
+    m_filling = wasFilling;
     showSummary();
 }
 
 void TfrmImportStatement::btnSelectAllClick()
 {
     m_filling = true;
+    // Lines that may have come in before are left to their own tick.
     for (int row = 0; row < gridLines->rowCount(); ++row)
-        if (m_proposals.at(row).ready())
+        if (m_proposals.at(row).ready() && !m_proposals.at(row).LooksImported)
             gridLines->item(row, ColBook)->setCheckState(Qt::Checked);
     m_filling = false;
     showSummary();
@@ -404,6 +530,7 @@ void TfrmImportStatement::showSummary()
 {
     if (m_file.Lines.isEmpty()) {
         lblSummary->setText(m_path.isEmpty() ? QStringLiteral("Choose the account and the bank's file.")
+                            : m_stopReading  ? ReadingStoppedText()
                                              : QStringLiteral("No lines read."));
         btnBook->setEnabled(false);
         return;
@@ -412,10 +539,14 @@ void TfrmImportStatement::showSummary()
     int fresh = 0;
     int known = 0;
     int open = 0;
+    int zero = 0;
     int ticked = 0;
+    QStringList doubtful;
     for (int row = 0; row < m_proposals.size(); ++row) {
         const TLineProposal &p = m_proposals.at(row);
-        if (!bookable(p))
+        if (p.status == TLineProposal::ZeroAmount)
+            ++zero;
+        else if (!bookable(p))
             ++known;
         else if (p.kind == TStatementLineBooking::Match && p.status == TLineProposal::Matched)
             ++matched;
@@ -423,8 +554,11 @@ void TfrmImportStatement::showSummary()
             ++fresh;
         else
             ++open;
-        if (p.ready() && gridLines->item(row, ColBook)->checkState() == Qt::Checked)
+        if (p.ready() && gridLines->item(row, ColBook)->checkState() == Qt::Checked) {
             ++ticked;
+            if (p.LooksImported)
+                doubtful << QString::number(m_file.Lines.at(row).LineNo);
+        }
     }
     QString text = QStringLiteral("%1 lines: %2 match entries, %3 new, %4 to decide, %5 already imported.")
                        .arg(m_file.Lines.size())
@@ -432,9 +566,16 @@ void TfrmImportStatement::showSummary()
                        .arg(fresh)
                        .arg(open)
                        .arg(known);
+    if (zero > 0)
+        text += QStringLiteral(" %1 move no money and are not booked.").arg(zero);
     if (m_file.ClosingBalance)
         text += QStringLiteral(" The statement closes at %1 on %2.")
                     .arg(FormatMoney(*m_file.ClosingBalance), FormatDate(m_file.ClosingDate));
+    if (!doubtful.isEmpty())
+        text += QStringLiteral(
+                    " Ticked although imported before? A line of the same day and amount came in earlier than the "
+                    "file's line %1: book it only if the bank really moved the money twice.")
+                    .arg(doubtful.join(QStringLiteral(", ")));
     lblSummary->setText(text);
     btnBook->setText(QStringLiteral("&Book %1 Selected").arg(ticked));
     btnBook->setEnabled(ticked > 0);

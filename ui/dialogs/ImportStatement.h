@@ -2,13 +2,17 @@
 
 #include "StatementLine.h"
 #include "StatementMatcher.h"
+#include "StatementReading.h"
 
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class TfrmCsvMapping;
@@ -17,7 +21,8 @@ class TfrmCsvMapping;
 // account, its lines shown with the entry each matches or the entry it would
 // book (account and category can be changed, ambiguous matches chosen),
 // booked line by line or all at once through the engine, then the account's
-// reconciled balance beside the bank's closing balance.
+// reconciled balance beside the bank's closing balance. The file is read on
+// a thread of its own, with a progress bar and Cancel.
 class TfrmImportStatement : public QDialog
 {
     Q_OBJECT
@@ -39,6 +44,8 @@ public:
     QLabel *lblSummary;
     QLabel *lblReconciliation;
     QPushButton *btnSelectAll;
+    QProgressBar *pbReading;
+    QPushButton *btnCancelReading;
     QPushButton *btnBook;
     QPushButton *btnClose;
     TfrmCsvMapping *frmCsvMapping;
@@ -50,6 +57,8 @@ public slots:
     void btnMappingClick();
     void btnSelectAllClick();
     void btnBookClick();
+    void btnCancelReadingClick();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,7 +74,9 @@ private:
     void fillAccounts();
     void readChoices();
     bool readFile(bool askMapping);
-    void fillGrid();
+    bool readSource(const TStatementSource &source);
+    void setReading(bool reading);
+    bool fillGrid();
     void fillRow(int row);
     void rowEdited(int row);
     void showSummary();
@@ -79,4 +90,7 @@ private:
     QList<Choice> m_expenseAccounts;
     QList<Choice> m_categories;
     bool m_filling = false;
+    bool m_reading = false;
+    bool m_stopReading = false;
+    std::function<void()> m_cancelReading; // while a file is read
 };
