@@ -9,18 +9,23 @@
 #include "SettingsFile.h"
 #include "StatementFiles.h"
 #include "StatementMatcher.h"
+#include "StatementReading.h"
 #include "StatementStore.h"
 #include "WidgetsGrid.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -93,6 +98,16 @@ struct StatementBook : OpenBook
         return done;
     }
 
+    // Opens the book again after close().
+    void reopen()
+    {
+        data = std::make_unique<TAppData>();
+        AppData = data.get();
+        MainWindowHandle = &events;
+        engine = std::make_unique<TAccounting>();
+        Accounting = engine.get();
+    }
+
     QString counts()
     {
         QStringList out;
@@ -138,6 +153,51 @@ Run runImport(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral(QUORBEL_IMPORT_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// An OFX statement whose transactions start on line 16, as a bank writes it;
+// `tail` closes the list and the file.
+const QByteArray kOfxTail = "</BANKTRANLIST>\r\n<LEDGERBAL><BALAMT>1190.50<DTASOF>20261130</LEDGERBAL>\r\n"
+                            "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+
+QByteArray ofxFile(const QByteArray &transactions, const QByteArray &tail = kOfxTail)
+{
+    const QByteArray november = StatementFiles::novemberOfx();
+    return november.left(november.indexOf("<STMTTRN>")) + transactions + tail;
+}
+
+QByteArray ofxLine(const QByteArray &amount, const QByteArray &date, const QByteArray &id,
+                   const QByteArray &name = "Acme Ltd")
+{
+    return "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + date + "<TRNAMT>" + amount + "<FITID>" + id + "<NAME>" + name
+        + "</STMTTRN>\r\n";
+}
+
+// A CSV statement whose one line is line 2.
+QByteArray csvFile(const QByteArray &line)
+{
+    return "Date,Amount,Description\r\n" + line + "\r\n";
+}
+
+// Many lines of one bank, each new to the book.
+QByteArray manyLinesOfx(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += ofxLine(QByteArray::number(-(i % 97 + 1)) + ".25", "20261105", "M" + QByteArray::number(i),
+                         "Shop " + QByteArray::number(i % 50));
+    return ofxFile(lines);
+}
+
+Run runImportWithInput(const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUORBEL_IMPORT_TOOL), args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -240,9 +300,9 @@ private slots:
         QTest::newRow("missing") << QString() << QByteArray() << QStringLiteral("Cannot read");
         QTest::newRow("not ofx") << QStringLiteral("x.ofx") << QByteArray("hello\n") << QStringLiteral("not an OFX");
         QTest::newRow("bad date") << QStringLiteral("x.csv") << QByteArray("Date,Amount,Text\n2026-13-40,1.00,x\n")
-                                  << QStringLiteral("Row 2: \"2026-13-40\" is not a date");
+                                  << QStringLiteral("Line 2: \"2026-13-40\" is not a date");
         QTest::newRow("bad amount") << QStringLiteral("x.csv") << QByteArray("Date,Amount,Text\n2026-12-01,abc,x\n")
-                                    << QStringLiteral("Row 2: \"abc\" is not an amount");
+                                    << QStringLiteral("Line 2: \"abc\" is not an amount");
         QTest::newRow("only header") << QStringLiteral("x.csv") << QByteArray("Date,Amount,Text\n")
                                      << QStringLiteral("holds no statement lines");
     }
@@ -265,16 +325,433 @@ private slots:
 
     void amountsAndMappingText()
     {
-        QCOMPARE(ParseStatementAmount(QStringLiteral("1.234,50"), u',').value_or(0), 1234.5);
-        QCOMPARE(ParseStatementAmount(QStringLiteral("(12.50)"), u'.').value_or(0), -12.5);
-        QCOMPARE(ParseStatementAmount(QStringLiteral("12,50-"), u',').value_or(0), -12.5);
-        QCOMPARE(ParseStatementAmount(QStringLiteral("€ -3,00"), u',').value_or(0), -3.0);
-        QVERIFY(!ParseStatementAmount(QStringLiteral("1.2.3"), u'.'));
+        auto cents = [](const char *text, QChar decimal) {
+            qint64 value = 0;
+            QString why;
+            return ReadStatementAmount(QString::fromUtf8(text), decimal, true, value, why) ? value : qint64(-1);
+        };
+        QCOMPARE(cents("1.234,50", u','), 123450);
+        QCOMPARE(cents("(12.50)", u'.'), -1250);
+        QCOMPARE(cents("12,50-", u','), -1250);
+        QCOMPARE(cents("€ -3,00", u','), -300);
+        QCOMPARE(cents("1 234,56 €", u','), 123456);
+        QCOMPARE(cents("1'234.56", u'.'), 123456);
+        QCOMPARE(cents("1.2.3", u'.'), -1);
+        QCOMPARE(cents("1,23,456.00", u'.'), -1);
         const TCsvMapping m = semicolonMapping();
         const auto back = TCsvMapping::fromText(m.toText());
         QVERIFY(back);
         QCOMPARE(back->toText(), m.toText());
         QVERIFY(!TCsvMapping::fromText(QStringLiteral("date=0\namount=2")));
+    }
+
+    // Every value of a bank file is read exactly as the bank wrote it, or
+    // the file is refused naming the line; read twice, a file gives the same
+    // lines or the same refusal, and booking it twice books it once.
+    void malformedFilesRefusedOrReadExactly_data()
+    {
+        QTest::addColumn<bool>("ofx");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refused"); // what the refusal says, with its line; empty when read
+        QTest::addColumn<qint64>("cents");    // the first line's amount when read
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("text");
+
+        const QDate nov5(2026, 11, 5);
+        auto ofxRefused = [](const char *name, const QByteArray &amount, const QByteArray &date, const char *why) {
+            QTest::newRow(name) << true << ofxFile(ofxLine(amount, date, name)) << QString::fromUtf8(why) << qint64(0)
+                                << QDate() << QString();
+        };
+        auto ofxRead = [&](const char *name, const QByteArray &amount, const QByteArray &date, qint64 cents,
+                           const QDate &day) {
+            QTest::newRow(name) << true << ofxFile(ofxLine(amount, date, name)) << QString() << cents << day
+                                << QStringLiteral("Acme Ltd");
+        };
+        ofxRefused("ofx hex", "0x10", "20261105", "Line 16: \"0x10\" is not an amount");
+        ofxRefused("ofx grouped", "1,234.56", "20261105", "Line 16: \"1,234.56\" is not an amount");
+        ofxRefused("ofx exponent", "1e308", "20261105", "Line 16: \"1e308\" is not an amount");
+        ofxRefused("ofx too large", "99999999999999999999999.99", "20261105", "more than the book holds to the cent");
+        ofxRefused("ofx over the limit", "10000000000000.00", "20261105", "more than the book holds to the cent");
+        ofxRefused("ofx fractions of cents", "12.345", "20261105", "Line 16: \"12.345\" has more than two decimals");
+        ofxRefused("ofx no amount", "", "20261105", "Line 16: the transaction has no amount (TRNAMT)");
+        ofxRefused("ofx month 13", "5.00", "20261399", "Line 16: \"20261399\" is not a real date");
+        ofxRefused("ofx 29 February", "5.00", "20270229", "Line 16: \"20270229\" is not a real date");
+        ofxRefused("ofx empty date", "5.00", "", "Line 16: the transaction has no date (DTPOSTED)");
+        ofxRefused("ofx yesterday", "5.00", "yesterday", "Line 16: \"yesterday\" is not an OFX date");
+        ofxRefused("ofx nine digits", "5.00", "100001231", "Line 16: \"100001231\" is not an OFX date");
+        ofxRefused("ofx year 99", "5.00", "00991231", "0099-12-31 lies outside the dates the program accepts");
+        ofxRead("ofx cents", "-19.50", "20261105", -1950, nov5);
+        ofxRead("ofx trailing zeros", "+12.340", "20261105", 1234, nov5);
+        ofxRead("ofx decimal comma", "12,50", "20261105", 1250, nov5);
+        ofxRead("ofx the largest amount", "9999999999999.99", "20261105", 999999999999999, nov5);
+        ofxRead("ofx time and zone", "7.00", "20261105233000.000[-5:EST]", 700, nov5);
+        ofxRead("ofx year 1600", "7.01", "16000101", 701, QDate(1600, 1, 1));
+        ofxRead("ofx last day", "7.02", "99991231", 702, QDate(9999, 12, 31));
+        ofxRead("ofx zero", "-0.00", "20261106", 0, QDate(2026, 11, 6));
+
+        const QByteArray two = ofxLine("12.00", "20261105", "CUT-1") + ofxLine("1234.56", "20261106", "CUT-2");
+        const QByteArray whole = ofxFile(two);
+        QTest::newRow("ofx cut in an amount")
+            << true << whole.left(whole.indexOf("1234.56") + 2)
+            << "Line 17: the file ends inside the transaction that starts here" << qint64(0) << QDate() << QString();
+        QTest::newRow("ofx without its end")
+            << true << ofxFile(two, "</BANKTRANLIST>\r\n</STMTRS></STMTTRNRS></BANKMSGSRSV1>\r\n")
+            << "Line 11: the file ends before <OFX> opened here is closed" << qint64(0) << QDate() << QString();
+        QTest::newRow("ofx list never closed")
+            << true << ofxFile(two, "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n")
+            << "Line 15: <BANKTRANLIST> opened here is never closed" << qint64(0) << QDate()
+            << QString();
+        QTest::newRow("ofx stray end tag") << true << ofxFile(two + "</STMTTRN>\r\n")
+                                           << "Line 18: </STMTTRN> closes no element that is open" << qint64(0)
+                                           << QDate() << QString();
+        QTest::newRow("ofx no amount tag")
+            << true << ofxFile("<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20261105<FITID>N1</STMTTRN>\r\n")
+            << "Line 16: the transaction has no amount (TRNAMT)" << qint64(0) << QDate() << QString();
+        QTest::newRow("ofx bad closing balance")
+            << true
+            << ofxFile(ofxLine("1.00", "20261105", "B1"),
+                       "</BANKTRANLIST>\r\n<LEDGERBAL><BALAMT>1.5E3<DTASOF>20261130</LEDGERBAL>\r\n"
+                       "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n")
+            << "Line 18: \"1.5E3\" is not an amount" << qint64(0) << QDate() << QString();
+        QTest::newRow("ofx nested 50000 deep")
+            << true << ofxFile(ofxLine("1.00", "20261105", "D1") + QByteArray("<A>").repeated(50000))
+            << "Line 17: elements nest deeper than 32 levels here" << qint64(0) << QDate() << QString();
+        QByteArray noise(300000, '\0');
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+        QTest::newRow("ofx random bytes") << true << ofxFile(ofxLine("1.00", "20261105", "R1") + noise)
+                                          << "text stands outside any element's value" << qint64(0) << QDate() << QString();
+        QTest::newRow("ofx value of 2 MB")
+            << true << ofxFile(ofxLine("1.00", "20261105", "V1", QByteArray(2 * 1024 * 1024, 'x')))
+            << "Line 16: the value of <NAME> is longer than any OFX value" << qint64(0) << QDate() << QString();
+        QTest::newRow("ofx escape and bell")
+            << true << ofxFile(ofxLine("3.00", "20261105", "E1", "Caf\xe9 \x1b[2J\x1b[31mShop\x07"))
+            << QString() << qint64(300) << nov5 << QStringLiteral("Caf\u00e9 [2J[31mShop");
+        // libofx keeps 96 bytes of a name: the last whole character stays.
+        QTest::newRow("ofx 4-byte characters cut")
+            << true
+            << ofxFile(ofxLine("4.00", "20261105", "W1", "Caf\xc3\xa9 " + QByteArray("\xf0\x9f\x98\x80").repeated(30)))
+                   .replace("CHARSET:1252", "CHARSET:NONE")
+                   .replace("ENCODING:USASCII", "ENCODING:UTF-8")
+            << QString() << qint64(400) << nov5 << QStringLiteral("Caf\u00e9 ") + QString(22, u'x');
+
+        auto csvRefused = [](const char *name, const QByteArray &line, const char *why) {
+            QTest::newRow(name) << false << csvFile(line) << QString::fromUtf8(why) << qint64(0) << QDate()
+                                << QString();
+        };
+        auto csvRead = [](const char *name, const QByteArray &line, qint64 cents, const QDate &day,
+                          const QString &text) {
+            QTest::newRow(name) << false << csvFile(line) << QString() << cents << day << text;
+        };
+        csvRefused("csv exponent", "2026-12-01,1e308,a", "Line 2: \"1e308\" is not an amount");
+        csvRefused("csv letter O", "2026-12-01,1O.00,b", "Line 2: \"1O.00\" is not an amount");
+        csvRefused("csv letters inside", "2026-12-01,12abc34,c", "Line 2: \"12abc34\" is not an amount");
+        csvRefused("csv exponent E", "2026-12-01,1.5E3,d", "Line 2: \"1.5E3\" is not an amount");
+        csvRefused("csv comma dialect under the point", "2026-12-01,\"1.234,56\",e",
+                   "Line 2: \"1.234,56\" is not an amount");
+        csvRefused("csv badly grouped", "2026-12-01,\"12,5\",f", "Line 2: \"12,5\" is not an amount");
+        csvRefused("csv fractions of cents", "2026-12-01,12.345,g", "Line 2: \"12.345\" has more than two decimals");
+        csvRefused("csv too large", "2026-12-01,99999999999999999999999.99,h", "more than the book holds");
+        csvRefused("csv 30 February", "2026-02-30,1.00,i", "Line 2: \"2026-02-30\" is not a date");
+        csvRefused("csv year 99", "0099-12-31,1.00,j", "0099-12-31 lies outside the dates the program accepts");
+        csvRefused("csv year of three digits", "926-12-01,1.00,k", "Line 2: \"926-12-01\" is not a date");
+        csvRead("csv grouped", "2026-12-01,\"1,234.56\",grouped", 123456, QDate(2026, 12, 1), "grouped");
+        csvRead("csv brackets", "2026-12-01,(12.50),brackets", -1250, QDate(2026, 12, 1), "brackets");
+        csvRead("csv year 1600", "1600-01-01,2.00,old", 200, QDate(1600, 1, 1), "old");
+        csvRead("csv last day", "9999-12-31,2.01,late", 201, QDate(9999, 12, 31), "late");
+        csvRead("csv zero", "2026-12-02,-0.00,nothing", 0, QDate(2026, 12, 2), "nothing");
+        csvRead("csv control characters", "2026-12-03,1.50,\"Bar\x1b]0;owned\x07 \x9b\"", 150, QDate(2026, 12, 3),
+                "Bar]0;owned");
+        QTest::newRow("csv quote left open") << false
+                                             << QByteArray("Date,Amount,Description\r\n2026-12-01,1.00,ok\r\n"
+                                                           "2026-12-02,2.00,\"open\r\n2026-12-03,3.00,merged\r\n")
+                                             << "Line 3: a quote opened here is never closed" << qint64(0) << QDate()
+                                             << QString();
+        QTest::newRow("csv mixed encodings")
+            << false << QByteArray("Date,Amount,Description\r\n2026-12-04,1.00,Caf\xc3\xa9\r\n2026-12-05,2.00,Caf\xe9\r\n")
+            << QString() << qint64(100) << QDate(2026, 12, 4) << QStringLiteral("Caf\u00e9");
+    }
+
+    void malformedFilesRefusedOrReadExactly()
+    {
+        QFETCH(bool, ofx);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refused);
+        QFETCH(qint64, cents);
+        QFETCH(QDate, date);
+        QFETCH(QString, text);
+
+        QTemporaryDir dir;
+        const QString path = StatementFiles::write(QDir(dir.path()), ofx ? QStringLiteral("s.ofx") : QStringLiteral("s.csv"),
+                                                   content);
+        TCsvMapping mapping;
+        auto read = [&](TStatementFile &file, QString &error) {
+            return ofx ? ReadOfxStatement(path, file, error) : ReadCsvStatement(path, mapping, file, error);
+        };
+        TStatementFile first;
+        TStatementFile second;
+        QString error;
+        QString again;
+        const bool ok = read(first, error);
+        QCOMPARE(read(second, again), ok);
+        QCOMPARE(again, error);
+        if (!refused.isEmpty()) {
+            QVERIFY2(!ok, qPrintable(QStringLiteral("read %1 lines").arg(first.Lines.size())));
+            QVERIFY2(error.contains(refused), qPrintable(error));
+            for (const QChar c : std::as_const(error))
+                QVERIFY(c.category() != QChar::Other_Control);
+            return;
+        }
+        QVERIFY2(ok, qPrintable(error));
+        const TStatementLine &line = first.Lines.at(0);
+        QCOMPARE(Cents(line.Amount), cents);
+        QCOMPARE(line.Date, date);
+        if (text.contains(u'x'))
+            QCOMPARE(line.text().left(text.indexOf(u'x')), text.left(text.indexOf(u'x')));
+        else
+            QCOMPARE(line.text(), text);
+        // A cut text ends on a whole character.
+        QVERIFY(!line.text().contains(QChar::ReplacementCharacter));
+        QVERIFY(!line.text().back().isHighSurrogate());
+        if (content.contains("Caf\xe9\r\n"))
+            QCOMPARE(first.Lines.at(1).Description, QStringLiteral("Caf\u00e9"));
+
+        // Booked, then booked again: once in the books, the balances whole.
+        StatementBook b;
+        auto decide = [&](QList<TLineProposal> &p) {
+            for (TLineProposal &one : p) {
+                one.OtherAccID = one.kind == TStatementLineBooking::Income ? b.sales : b.office;
+                one.CategoryID = b.category;
+            }
+        };
+        const TStatementBooked once = b.import(first, decide);
+        qsizetype moving = 0;
+        for (const TStatementLine &l : std::as_const(first.Lines))
+            moving += Cents(l.Amount) != 0 ? 1 : 0;
+        QCOMPARE(once.Booked + once.Matched, moving);
+        const QString after = b.counts();
+        const TStatementBooked twice = b.import(second, decide);
+        QCOMPARE(twice.Booked + twice.Matched, 0);
+        QCOMPARE(b.counts(), after);
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, BookInvariants::Options{.openings = {{b.bank, 1000}}});
+    }
+
+    // The tool refuses a damaged file naming the line, prints "[booked]" only
+    // for what a commit booked, books as whoever runs it, says plainly that
+    // the program holds the book and ends within a second of a request to
+    // end, booking nothing; the book stays as it was through all of it.
+    void toolRefusesBooksAsItsUserAndEndsOnRequest()
+    {
+        QTemporaryDir dir;
+        const QDir files(dir.path());
+        const QString cut = StatementFiles::write(files, QStringLiteral("cut.ofx"),
+                                                  StatementFiles::novemberOfx().left(StatementFiles::novemberOfx().indexOf("-19.50") + 4));
+        const QString open = StatementFiles::write(
+            files, QStringLiteral("open.csv"), "Date,Amount,Description\r\n2026-12-01,1.00,ok\r\n2026-12-02,2.00,\"open\r\n");
+        const QString ofx = StatementFiles::write(files, QStringLiteral("nov.ofx"), StatementFiles::novemberOfx());
+        const QString csv = StatementFiles::write(files, QStringLiteral("dec.csv"), StatementFiles::decemberCommaCsv());
+        const QString slow = StatementFiles::write(files, QStringLiteral("slow.ofx"), manyLinesOfx(25000));
+        StatementBook b;
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        QVERIFY(b.engine->PostExpense(b.bank, b.office, b.category, 1, 0, 40, at(2026, 11, 10), "", false));
+        QVERIFY(b.engine->SaveStatementMapping(QStringLiteral("Comma"), b.sales, commaMapping().toText()));
+        QVERIFY(b.engine->AddUser(QStringLiteral("Clerk"), QStringLiteral("s3cret"), 1));
+        b.exec(QStringLiteral("create exception E_INJECTED 'injected failure'"));
+        b.exec(QStringLiteral(
+            "create trigger T_INJECTED for STATEMENT_LINES active before insert position 0 as begin "
+            "if (exists(select 1 from STATEMENT_LINES where STATEMENT_ID = new.STATEMENT_ID)) then exception "
+            "E_INJECTED; end"));
+        const QString before = b.counts();
+        b.close();
+        const QStringList book{QStringLiteral("--program-folder"), b.book.folder(), QStringLiteral("--account"),
+                               QStringLiteral("Bank")};
+
+        for (int time = 0; time < 2; ++time) {
+            Run run = runImport(book + QStringList{"--file", cut});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("Line 18: the file ends inside the transaction that starts here")),
+                     qPrintable(run.err));
+            run = runImport(book + QStringList{"--file", open, "--mapping", "Comma"});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("Line 3: a quote opened here is never closed")),
+                     qPrintable(run.err));
+        }
+        // The booking fails at its second line: no line is said to be booked.
+        Run run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Nothing was booked")), qPrintable(run.err));
+        QCOMPARE(run.out.count(QStringLiteral("[not booked]")), 2);
+        QVERIFY(!run.out.contains(QStringLiteral("[booked]")));
+
+        // A request to end while libofx reads a long file.
+        QProcess slowRun;
+        slowRun.start(QStringLiteral(QUORBEL_IMPORT_TOOL), book + QStringList{"--file", slow});
+        QVERIFY(slowRun.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(slowRun.state(), QProcess::Running);
+        QElapsedTimer ending;
+        ending.start();
+        slowRun.terminate();
+        QVERIFY(slowRun.waitForFinished(5000));
+        const qint64 endedIn = ending.elapsed();
+        qInfo("the tool ended %lld ms after SIGTERM", endedIn);
+        QVERIFY2(endedIn < 1000, qPrintable(QString::number(endedIn)));
+        QCOMPARE(slowRun.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(slowRun.exitCode(), 128 + 15);
+        QVERIFY(QString::fromUtf8(slowRun.readAllStandardError()).contains(QStringLiteral("nothing was booked")));
+
+        // The program holds the embedded book.
+        b.reopen();
+        QCOMPARE(b.counts(), before);
+        run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Quorbel has the book open.")), qPrintable(run.err));
+        b.exec(QStringLiteral("drop trigger T_INJECTED"));
+        b.close();
+
+        // Without a user's password the trail names the login that ran it.
+        run = runImport(book + QStringList{"--file", ofx});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.count(QStringLiteral("[booked]")), 2);
+        run = runImportWithInput(book + QStringList{"--file", csv, "--mapping", "Comma", "--user", "Clerk"},
+                                 "wrong\n");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("the password on standard input is not theirs")), qPrintable(run.err));
+        run = runImportWithInput(book + QStringList{"--file", csv, "--mapping", "Comma", "--user", "Clerk"},
+                                 "s3cret\n");
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("Payment of debtor Dora Baker [booked]")), qPrintable(run.out));
+        b.reopen();
+        const QStringList trail = [&] {
+            QStringList names;
+            auto q = b.query(QStringLiteral("select USERNAME from AUDIT_LOG where OPERATION = 'Statement Imported' "
+                                            "order by AUDIT_ID"));
+            q->open();
+            for (q->first(); !q->eof(); q->next())
+                names << q->text(QStringLiteral("USERNAME"));
+            return names;
+        }();
+        QCOMPARE(trail.size(), 2);
+        QVERIFY2(trail.at(0).startsWith(QStringLiteral("quorbel-import by ")) && trail.at(0).size() > 18,
+                 qPrintable(trail.at(0)));
+        QCOMPARE(trail.at(1), QStringLiteral("Clerk"));
+        QCOMPARE(b.scalar(QStringLiteral("select USERNAME from JOURNAL where JOURNAL_ID = (select max(JOURNAL_ID) from "
+                                         "JOURNAL)"))
+                     .toString()
+                     .trimmed(),
+                 QStringLiteral("Clerk"));
+        QUORBEL_VERIFY_BOOK(AppData->SQLConnection, BookInvariants::Options{.openings = {{b.bank, 1000}}});
+    }
+
+    // "Select All" leaves a line that may have come in before to its own
+    // tick, whose warning stays readable; a line of no money is shown, never
+    // ticked or booked.
+    void importWindowDoubtfulAndZeroLines()
+    {
+        QTemporaryDir dir;
+        StatementBook b;
+        TStatementLineBooking earlier;
+        earlier.kind = TStatementLineBooking::Expense;
+        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
+        earlier.Date = QDate(2026, 10, 20);
+        earlier.Amount = -19.5;
+        earlier.Payee = QStringLiteral("Phone Co");
+        earlier.OtherAccID = b.phone;
+        earlier.CategoryID = b.category;
+        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+        QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
+        const QString path = StatementFiles::write(
+            QDir(dir.path()), QStringLiteral("again.ofx"),
+            ofxFile(ofxLine("-19.50", "20261020", "OCT-1-NEW", "Phone Co") + ofxLine("-0.00", "20261101", "Z1", "Phone Co")
+                    + ofxLine("250.00", "20261105", "N1")));
+        MessageRecorder messages;
+        TfrmImportStatement dialog;
+        dialog.show();
+        QVERIFY(dialog.SelectAccount(QStringLiteral("Bank")));
+        QVERIFY(dialog.LoadFile(path));
+        QTableWidget *grid = dialog.gridLines;
+        QCOMPARE(grid->rowCount(), 3);
+        auto ticked = [grid](int row) {
+            return grid->item(row, TfrmImportStatement::ColBook)->checkState() == Qt::Checked;
+        };
+        QTableWidgetItem *doubtful = grid->item(0, TfrmImportStatement::ColMatch);
+        QVERIFY2(doubtful->text().startsWith(QStringLiteral("Imported before? A line of this day and amount came in "
+                                                            "earlier. New expense: Phone")),
+                 qPrintable(doubtful->text()));
+        QCOMPARE(doubtful->toolTip(), doubtful->text());
+        QVERIFY(!(grid->item(1, TfrmImportStatement::ColBook)->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(grid->item(1, TfrmImportStatement::ColMatch)->text(), QStringLiteral("No money moved: nothing to book"));
+        QVERIFY(!ticked(0) && !ticked(1) && ticked(2));
+
+        dialog.btnSelectAllClick();
+        QVERIFY(!ticked(0) && !ticked(1) && ticked(2));
+        QVERIFY2(dialog.lblSummary->text().contains(QStringLiteral("1 move no money and are not booked.")),
+                 qPrintable(dialog.lblSummary->text()));
+        grid->item(0, TfrmImportStatement::ColBook)->setCheckState(Qt::Checked);
+        QVERIFY2(dialog.lblSummary->text().contains(QStringLiteral("Ticked although imported before? A line of the "
+                                                                   "same day and amount came in earlier than the "
+                                                                   "file's line 16")),
+                 qPrintable(dialog.lblSummary->text()));
+        dialog.btnBookClick();
+        QCOMPARE(messages.texts().last(), QStringLiteral("Statement booked: 1 matched, 1 new entries."));
+        QCOMPARE(b.balance(b.phone), 39.0);
+        QCOMPARE(b.count(QStringLiteral("STATEMENT_LINES")), 3);
+    }
+
+    // 5,000 lines read and shown while the display keeps answering; Cancel
+    // stops a reading at once and leaves nothing read.
+    void importWindowLongFileAndCancel()
+    {
+        QTemporaryDir dir;
+        const QString path = StatementFiles::write(QDir(dir.path()), QStringLiteral("long.ofx"), manyLinesOfx(5000));
+        StatementBook b;
+        MessageRecorder messages;
+        TfrmImportStatement dialog;
+        dialog.show();
+        QVERIFY(dialog.SelectAccount(QStringLiteral("Bank")));
+
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        bool sawProgress = false;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            sawProgress = sawProgress || dialog.pbReading->isVisible();
+        });
+        clock.start();
+        beat.start(10);
+        QVERIFY(dialog.LoadFile(path));
+        const qint64 total = clock.elapsed();
+        beat.stop();
+        qInfo("5000 lines shown in %lld ms; the display waited at most %lld ms", total, longest);
+        QCOMPARE(dialog.gridLines->rowCount(), 5000);
+        QVERIFY(sawProgress);
+        QVERIFY(!dialog.pbReading->isVisible());
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        QVERIFY(messages.texts().isEmpty());
+
+        qint64 cancelled = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (cancelled < 0 && dialog.btnCancelReading->isVisible()) {
+                cancelled = clock.elapsed();
+                dialog.btnCancelReading->click();
+            }
+        });
+        watch.start(10);
+        clock.restart();
+        QVERIFY(!dialog.LoadFile(path));
+        QVERIFY(cancelled >= 0);
+        QVERIFY2(clock.elapsed() - cancelled < 1000, qPrintable(QString::number(clock.elapsed() - cancelled)));
+        QCOMPARE(dialog.gridLines->rowCount(), 0);
+        QCOMPARE(dialog.lblSummary->text(), QStringLiteral("Reading the file was stopped; nothing was read."));
+        QVERIFY(messages.texts().isEmpty());
+        // A reading stopped in libofx ends on its own thread; the next waits for it.
+        QVERIFY(dialog.LoadFile(
+            StatementFiles::write(QDir(dir.path()), QStringLiteral("nov.ofx"), StatementFiles::novemberOfx())));
+        QCOMPARE(dialog.gridLines->rowCount(), 4);
     }
 
     // One line against the entries of the account: what it matches or is proposed for.
@@ -375,7 +852,8 @@ private slots:
         QVERIFY(p.at(0).LooksImported);
         QVERIFY(!p.at(0).confident());
         QVERIFY(p.at(0).ready());
-        QVERIFY(p.at(0).describe().endsWith(QStringLiteral("(a line of this day and amount was imported before)")));
+        QVERIFY(p.at(0).describe().startsWith(QStringLiteral("Imported before? A line of this day and amount came in "
+                                                             "earlier. ")));
         QVERIFY(!p.at(1).LooksImported);
         QVERIFY(p.at(1).confident());
     }
