@@ -4,7 +4,6 @@
 #include "AppData.h"
 #include "CsvMappingDialog.h"
 #include "DbErrorGuard.h"
-#include "FirstSize.h"
 #include "Formats.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -141,7 +140,7 @@ TfrmImportStatement::TfrmImportStatement(QWidget *parent)
         if (!m_filling && item->column() == ColBook)
             showSummary();
     });
-    SetFirstSize(this, QSize(1100, 560));
+    resize(1100, 560);
 }
 
 // Each opening starts afresh on the accounts as they are now.
