@@ -12,7 +12,9 @@
 //   runs OP on each id in turn, 0 to 80 ms apart, N rounds, from MS
 //   (milliseconds since the epoch) on, and prints "done=D refused=R failed=F retried=X". OP is one of
 //   amount, undo, date, category (entries), raise, pay (debtors), realize
-//   (cheques).
+//   (cheques); or add-account, add-category, add-type, add-debtor,
+//   add-cheque, add-user, which add the name "Race N" for each id N, one
+//   every 120 ms from MS on, so two desks add each name within a moment.
 // DIR is a program folder whose Deployment.ini (or the environment) names
 // the server.
 
@@ -161,6 +163,15 @@ int race(const QString &folder, const QString &op, const QList<int> &ids, int ro
     auto q = desk.data->CreateQuery();
     const int category = desk.uncategorized();
     const TDateTime today = Today();
+    LoggedUserType = 0;
+    q->setSql(QStringLiteral("select min(CATEGORY_TYPE_ID) as T from CATEGORY_TYPES"));
+    q->open();
+    const int categoryType = q->value(QStringLiteral("T")).toInt();
+    q->setSql(QStringLiteral("select min(DEB_CRE_ID) as D from DEBTORS_AND_CREDITORS"));
+    q->open();
+    const int debtor = q->value(QStringLiteral("D")).toInt();
+    const bool adds = op.startsWith(QStringLiteral("add-"));
+    int turn = 0;
     // Each desk its own amounts, so the two desks' changes differ.
     const int seed = static_cast<int>(QCoreApplication::applicationPid() % 97);
     int done = 0;
@@ -172,8 +183,27 @@ int race(const QString &folder, const QString &op, const QList<int> &ids, int ro
     for (int round = 0; round < rounds; ++round) {
         for (int id : ids) {
             const double amount = 1 + (seed + round * 7 + id) % 50;
+            const QString name = QStringLiteral("Race %1").arg(id);
+            if (adds) {
+                const qint64 until = startAt + 120LL * turn++ - QDateTime::currentMSecsSinceEpoch();
+                if (until > 0)
+                    QThread::msleep(static_cast<unsigned long>(until));
+            }
             bool ok = false;
-            if (op == u"amount") {
+            if (op == u"add-account") {
+                ok = engine.AddAccount(name, 0, 0, 0, 0);
+            } else if (op == u"add-category") {
+                ok = engine.AddCategory(name, -1, categoryType);
+            } else if (op == u"add-type") {
+                ok = engine.AddNewCategoryType(name, QString());
+            } else if (op == u"add-debtor") {
+                ok = engine.Add_Debtor_or_Creditor(name, today, today + 30, today + 20, 10, category, CashBookAccID,
+                                                   true);
+            } else if (op == u"add-cheque") {
+                ok = engine.Add_Pending_Cheque(today, today, 10, name, QString(), debtor);
+            } else if (op == u"add-user") {
+                ok = engine.AddUser(name, QStringLiteral("Race-Secret-1"), 1);
+            } else if (op == u"amount") {
                 ok = engine.ChangeAmount(id, amount);
             } else if (op == u"undo") {
                 ok = engine.UndoTransaction(id);
@@ -212,7 +242,8 @@ int race(const QString &folder, const QString &op, const QList<int> &ids, int ro
                 return 2;
             }
             // The next click comes 0 to 80 ms later, as at an office's desks.
-            QThread::msleep(QRandomGenerator::global()->bounded(81));
+            if (!adds)
+                QThread::msleep(QRandomGenerator::global()->bounded(81));
             if (ok)
                 ++done;
             else if (engine.LastAccountingError.ErrorTitle == u"Books Busy"

@@ -121,6 +121,23 @@ CREATE INDEX IX_CHEQUES_STATUS ON CHEQUES (STATUS);
 CREATE INDEX IX_CHEQUES_CHEQUE_ID ON CHEQUES (CHEQUE_ID);
 CREATE INDEX IX_MULTIUSER_NAME ON MULTIUSER (USERNAME);
 
+-- The names the engine refuses to store twice, compared as the engine
+-- compares them (letter case counts, trailing blanks do not), stay single
+-- when two desks add one at the same moment. A book made before these gets
+-- each when the engine opens it, unless it holds such a name twice already;
+-- adding a name of that kind then locks the kind's row of NAME_LOCKS (KIND
+-- is the index's name) instead, so the adding operations run one at a time.
+CREATE UNIQUE INDEX UQ_ACCOUNTS_NAME ON ACCOUNTS (ACC_NAME);
+CREATE UNIQUE INDEX UQ_CATEGORIES_SIBLING ON CATEGORIES (PARENT_CATEGORY, CATEGORY_TEXT);
+CREATE UNIQUE INDEX UQ_CATEGORY_TYPES_TEXT ON CATEGORY_TYPES (TEXT);
+CREATE UNIQUE INDEX UQ_DEB_CRE_NAME ON DEBTORS_AND_CREDITORS (NAME);
+CREATE UNIQUE INDEX UQ_CHEQUES_CHEQUE_ID ON CHEQUES (CHEQUE_ID);
+CREATE UNIQUE INDEX UQ_MULTIUSER_NAME ON MULTIUSER (USERNAME);
+CREATE TABLE NAME_LOCKS (
+    KIND VARCHAR(31) NOT NULL,
+    CONSTRAINT PK_NAME_LOCKS PRIMARY KEY (KIND)
+);
+
 -- The trail of changes to the books, written by the engine in the same
 -- transaction as each change. Rows are only ever added: the trigger below
 -- refuses to change or delete one.

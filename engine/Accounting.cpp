@@ -14,6 +14,7 @@
 #include "Messages.h"
 #include "Passwords.h"
 #include "Retry.h"
+#include "UniqueNames.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -180,6 +182,11 @@ const QString kEntryChanged = QStringLiteral(
     "Transaction %1 was changed or removed since it was chosen, so nothing was done.\r\n"
     "Please look at it again.");
 
+const QString kCategoryGone = QStringLiteral(
+    "Category %1 was removed since it was chosen, so nothing was done.\r\nPlease look at it again.");
+const QString kAccountChanged = QStringLiteral(
+    "Account %1 was changed or removed since it was chosen, so nothing was done.\r\nPlease look at it again.");
+
 // True when the entry still reads as the user saw it; else the refusal is
 // set. Without `Seen` any entry passes.
 bool readsAsSeen(TAccounting &engine, int JournalID, const EntrySides &sides,
@@ -191,12 +198,11 @@ bool readsAsSeen(TAccounting &engine, int JournalID, const EntrySides &sides,
     q.setSql(QStringLiteral("select JOURNAL_DATE, CATEGORY_ID from JOURNAL where JOURNAL_ID = :JournalID"));
     q.bind(QStringLiteral("JournalID"), JournalID);
     q.open();
-    double amount = 0;
-    for (const Side &s : sides.postings)
-        amount = std::max(amount, std::fabs(s.amount));
-    const bool same = !q.isEmpty() && !sides.postings.isEmpty()
-        && q.value(QStringLiteral("JOURNAL_DATE")).toDate() == Seen->Date
-        && q.value(QStringLiteral("CATEGORY_ID")).toInt() == Seen->CategoryID && sameMoney(amount, Seen->Amount);
+    // The window shows one posting of the entry: any of them may be the one.
+    const bool amountSame = std::any_of(sides.postings.cbegin(), sides.postings.cend(),
+                                        [&](const Side &s) { return sameMoney(std::fabs(s.amount), Seen->Amount); });
+    const bool same = !q.isEmpty() && amountSame && q.value(QStringLiteral("JOURNAL_DATE")).toDate() == Seen->Date
+        && q.value(QStringLiteral("CATEGORY_ID")).toInt() == Seen->CategoryID;
     if (!same)
         engine.SetLastError(kNotAllowed, kEntryChanged.arg(JournalID));
     return same;
@@ -389,6 +395,7 @@ TAccounting::TAccounting()
         AuditTrail::Ensure(AppData->SQLConnection);
         StatementTables::Ensure(AppData->SQLConnection);
         ChangeEvents::Ensure(AppData->SQLConnection);
+        m_namesWithoutIndex = UniqueNames::Ensure(AppData->SQLConnection);
     } catch (const std::exception &e) {
         LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());
         qCWarning(lcEngine).noquote() << "Start-up stopped: the book could not be prepared:"
@@ -565,6 +572,12 @@ void TAccounting::insertPosting(int AccID, int JournalID, double Amount)
     SQLQuery->exec();
 }
 
+void TAccounting::lockNames(const QString &kind)
+{
+    if (m_namesWithoutIndex.contains(kind))
+        UniqueNames::Lock(*SQLQuery, kind);
+}
+
 void TAccounting::moveBalance(int AccID, int AccType, double PostingAmount)
 {
     MoveBalance(*SQLQuery, AccID, BalanceChange(AccType, PostingAmount));
@@ -698,6 +711,7 @@ bool TAccounting::AddAccount(const QString &AccountName, int Acc_Type, int Flags
 
     const bool ok = runOperation(
         [&] {
+            lockNames(UniqueNames::Accounts);
             SQLQuery->setSql(QStringLiteral("select ACC_ID from ACCOUNTS where ACC_NAME = :Name"));
             SQLQuery->bind(QStringLiteral("Name"), AccountName);
             SQLQuery->open();
@@ -737,6 +751,7 @@ bool TAccounting::AddCategory(const QString &CategoryText, int ParentCategory, i
     const bool root = ParentCategory == -1;
     return runOperation(
         [&] {
+            lockNames(UniqueNames::Categories);
             SQLQuery->setSql(root ? QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text "
                                                    "and PARENT_CATEGORY is null")
                                   : QStringLiteral("select CATEGORY_ID from CATEGORIES where CATEGORY_TEXT = :Text "
@@ -770,6 +785,7 @@ bool TAccounting::AddNewCategoryType(const QString &CategoryTypeText, const QStr
         return false;
     return runOperation(
         [&] {
+            lockNames(UniqueNames::CategoryTypes);
             SQLQuery->setSql(QStringLiteral("select CATEGORY_TYPE_ID from CATEGORY_TYPES where TEXT = :Text"));
             SQLQuery->bind(QStringLiteral("Text"), CategoryTypeText);
             SQLQuery->open();
@@ -856,6 +872,7 @@ bool TAccounting::Add_Debtor_or_Creditor(const QString &Name, TDateTime Start_Da
 
     const bool ok = runOperation(
         [&] {
+            lockNames(UniqueNames::DebtorsAndCreditors);
             SQLQuery->setSql(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS where NAME = :Name"));
             SQLQuery->bind(QStringLiteral("Name"), Name);
             SQLQuery->open();
@@ -996,6 +1013,7 @@ bool TAccounting::Add_Pending_Cheque(TDateTime Deposit_Date, TDateTime Received_
 
     return runOperation(
         [&] {
+            lockNames(UniqueNames::Cheques);
             SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT from CHEQUES where CHEQUE_ID = :ChequeID"));
             SQLQuery->bind(QStringLiteral("ChequeID"), Cheque_ID);
             SQLQuery->open();
@@ -1032,6 +1050,7 @@ bool TAccounting::Update_Cheque(TDateTime Deposit_Date, TDateTime Received_Date,
     return runOperation(
         [&] {
             if (NewChequeID != Cheque_ID) {
+                lockNames(UniqueNames::Cheques);
                 SQLQuery->setSql(QStringLiteral("select CHEQUE_ID_INT from CHEQUES where CHEQUE_ID = :ChequeID"));
                 SQLQuery->bind(QStringLiteral("ChequeID"), NewChequeID);
                 SQLQuery->open();
@@ -1261,6 +1280,10 @@ bool TAccounting::DeleteCategories(int CategoryID, const TProgress &Progress)
             SQLQuery->setSql(QStringLiteral("select CATEGORY_ID from CATEGORIES where %1 with lock").arg(condition));
             BindIdList(*SQLQuery, QStringLiteral("C"), order);
             SQLQuery->open();
+            if (SQLQuery->recordCount() != order.size()) {
+                SetLastError(kNotAllowed, kCategoryGone.arg(CategoryID));
+                return false;
+            }
 
             // What the trail tells of each category, read before anything moves.
             struct Deleted
@@ -1400,10 +1423,21 @@ bool TAccounting::SetCategoryType(int CategoryID, int TypeID)
     return ok;
 }
 
-bool TAccounting::SetAccountFlags(int AccID, int Flags)
+bool TAccounting::SetAccountFlags(int AccID, int Flags, std::optional<int> SeenFlags)
 {
     return runOperation(
         [&] {
+            // Two flags in one column: a window that computed the new value
+            // from what it showed must not undo another desk's change of the
+            // other flag.
+            SQLQuery->setSql(QStringLiteral("select FLAGS from ACCOUNTS where ACC_ID = :AccID with lock"));
+            SQLQuery->bind(QStringLiteral("AccID"), AccID);
+            SQLQuery->open();
+            if (SQLQuery->isEmpty()
+                || (SeenFlags && SQLQuery->value(QStringLiteral("FLAGS")).toInt() != *SeenFlags)) {
+                SetLastError(kNotAllowed, kAccountChanged.arg(AccID));
+                return false;
+            }
             SQLQuery->setSql(QStringLiteral("Update accounts set flags = :Flags where acc_id = :AccID"));
             SQLQuery->bind(QStringLiteral("Flags"), Flags);
             SQLQuery->bind(QStringLiteral("AccID"), AccID);
@@ -1427,6 +1461,7 @@ bool TAccounting::AddUser(const QString &UserName, const QString &Password, int 
         return false;
     return runOperation(
         [&] {
+            lockNames(UniqueNames::Users);
             SQLQuery->setSql(QStringLiteral("select count(*) as USERS from MULTIUSER where USERNAME = :Name"));
             SQLQuery->bind(QStringLiteral("Name"), UserName);
             SQLQuery->open();

@@ -107,7 +107,8 @@ public:
     bool DeleteCategories(int CategoryID, const TProgress &Progress = {});
     bool SetCategoryType(int CategoryID, int TypeID);
     // FLAGS: 1 deactivated plus 2 hidden.
-    bool SetAccountFlags(int AccID, int Flags);
+    // With `SeenFlags`, the flags the window showed: refused when they changed.
+    bool SetAccountFlags(int AccID, int Flags, std::optional<int> SeenFlags = std::nullopt);
 
     // Users: a new password is stored hashed. Only an administrator adds
     // users, and a limited user changes only their own password.
@@ -139,6 +140,9 @@ private:
     // Moves the balance of an account of type `AccType` for a change of
     // `PostingAmount` in its postings, by the balance rule.
     void moveBalance(int AccID, int AccType, double PostingAmount);
+    // Before an operation adds a name of `kind` (UniqueNames): in a book
+    // without that kind's unique index, adders of the kind take turns.
+    void lockNames(const QString &kind);
     // A row of the trail, inside the operation's transaction.
     void record(const QString &Operation, const QVariant &JournalID, const QVariant &AccID, const QString &Subject,
                 const QString &Before, const QString &After);
@@ -148,6 +152,7 @@ private:
     void dropReconciliation(int JournalID, bool entryGone);
 
     int m_operationDepth = 0; // > 1 while an operation runs inside another
+    QSet<QString> m_namesWithoutIndex; // kinds of names the book has no unique index for
 };
 
 // The one engine of the program, created at start-up after the data module.

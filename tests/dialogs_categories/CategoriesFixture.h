@@ -48,8 +48,8 @@ public:
     {
         return scalar(
                    "insert into DEBTORS_AND_CREDITORS (NAME, AMOUNT, BALANCE, CATEGORY_ID, IS_DEBTOR) "
-                   "values ('Someone', 10, 10, :Category, 1) returning DEB_CRE_ID",
-                   {{"Category", category}})
+                   "values (:Name, 10, 10, :Category, 1) returning DEB_CRE_ID",
+                   {{"Name", QStringLiteral("Someone in %1").arg(category)}, {"Category", category}})
             .toInt();
     }
 
