@@ -258,6 +258,25 @@ private slots:
         QCOMPARE(book.categoryTexts(), QStringList({"Uncategorized", "E"}));
     }
 
+    // Another desk deleted the category while the question was open: the
+    // deletion says so instead of "Categories are Deleted.".
+    void deletionOfACategoryGoneMeanwhileIsRefused()
+    {
+        CategoriesBook book;
+        const int a = book.addCategory("A", -1);
+        MessageRecorder rec;
+        rec.whileAsking = [&](const QString &) {
+            book.exec("delete from CATEGORIES where CATEGORY_ID = :Id", {{"Id", a}});
+        };
+        openManager();
+        selectCategory(a);
+        press("btnDelCategory");
+        QCOMPARE(rec.texts().size(), 2);
+        QVERIFY2(rec.texts().last().startsWith(QStringLiteral("Category %1 was removed since it was chosen").arg(a)),
+                 qPrintable(rec.texts().last()));
+        QCOMPARE(book.categoryTexts(), QStringList({"Uncategorized"}));
+    }
+
     // A long book moves a range of journal ids at a time; every entry of the
     // subtree moves, whatever range it is in, and none outside it does.
     // The category month totals move with them and stay valid.

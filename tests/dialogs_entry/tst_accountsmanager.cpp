@@ -1,6 +1,7 @@
 #include "AccountsManager.h"
 #include "BookFixture.h"
 #include "ModalDriver.h"
+#include "TestSupport.h"
 #include "NewAccount.h"
 
 #include <QCheckBox>
@@ -181,6 +182,31 @@ private slots:
         mgr.m.show();
         QCOMPARE(mgr.grid()->currentIndex().row(), 0);
         QCOMPARE(mgr.m.SelectedAccFlag, -1);
+    }
+
+    // Another desk deactivated the account after this window showed it:
+    // Hide is refused instead of writing the flags the window computed,
+    // which would make the account active again; a gone account likewise.
+    void flagsChangedMeanwhileAreNotOverwritten()
+    {
+        OpenBook book;
+        const int id = book.addAccount(QStringLiteral("Main Bank"), 2);
+        MessageRecorder messages;
+        Manager mgr;
+        mgr.focus(QStringLiteral("Main Bank"));
+        book.exec(QStringLiteral("update ACCOUNTS set FLAGS = 1 where ACC_ID = :Id"), {{"Id", id}});
+        mgr.showHide()->click();
+        QCOMPARE(book.scalar(QStringLiteral("select FLAGS from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}}).toInt(), 1);
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts().constFirst().contains(QStringLiteral("Account %1 was changed or removed").arg(id)),
+                 qPrintable(messages.texts().join('|')));
+        // The reload shows what the book holds now.
+        QCOMPARE(mgr.m.SelectedAccFlag, 1);
+        QCOMPARE(mgr.buttons(), (QStringList{"&Hide", "&Activate"}));
+
+        book.exec(QStringLiteral("delete from ACCOUNTS where ACC_ID = :Id"), {{"Id", id}});
+        QVERIFY(!Accounting->SetAccountFlags(id, 3, 1));
+        QVERIFY(!Accounting->SetAccountFlags(id, 3));
     }
 
     void newAccountWithBothBoxesIsHiddenAndDeactivated()

@@ -253,10 +253,10 @@ void TfrmAccountsManager::UpdateButtons()
 
 void TfrmAccountsManager::WriteFlags(int flags)
 {
-    if (!Accounting->SetAccountFlags(SelectedAccID, flags)) {
+    // The flags as the row showed them: another desk's change is not undone.
+    const bool ok = Accounting->SetAccountFlags(SelectedAccID, flags, SelectedAccFlag);
+    if (!ok)
         ShowEngineFailure(Accounting->LastAccountingError);
-        return;
-    }
     LoadAccounts(true);
 }
 
