@@ -3,6 +3,7 @@
 #include "Accounting.h"
 #include "CsvStatementReader.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Messages.h"
 
 #include <QComboBox>
@@ -111,7 +112,7 @@ TfrmCsvMapping::TfrmCsvMapping(QWidget *parent)
     connect(spSkipRows, &QSpinBox::valueChanged, this, &TfrmCsvMapping::reloadPreview);
     connect(btnOk, &QPushButton::clicked, this, &TfrmCsvMapping::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(980, 520);
+    SetFirstSize(this, QSize(980, 520));
 }
 
 QList<QComboBox *> TfrmCsvMapping::columnBoxes() const

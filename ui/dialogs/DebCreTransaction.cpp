@@ -4,6 +4,7 @@
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "DebCreCommon.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Messages.h"
@@ -70,7 +71,7 @@ TfrmDebCreTransaction::TfrmDebCreTransaction(QWidget *parent)
     layout->addLayout(fields);
     layout->addStretch(1);
     layout->addLayout(NewButtonRow(btnCancel, btnDone));
-    resize(380, 250);
+    SetFirstSize(this, QSize(380, 250));
 
     connect(coName, &QComboBox::currentIndexChanged, this, &TfrmDebCreTransaction::coNameChange);
     connect(btnDone, &QPushButton::clicked, this, &TfrmDebCreTransaction::btnDoneClick);

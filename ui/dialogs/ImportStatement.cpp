@@ -4,6 +4,7 @@
 #include "AppData.h"
 #include "CsvMappingDialog.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Formats.h"
 #include "Globals.h"
 #include "Messages.h"
@@ -140,7 +141,7 @@ TfrmImportStatement::TfrmImportStatement(QWidget *parent)
         if (!m_filling && item->column() == ColBook)
             showSummary();
     });
-    resize(1100, 560);
+    SetFirstSize(this, QSize(1100, 560));
 }
 
 // Each opening starts afresh on the accounts as they are now.

@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "DateEdit.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "GridExport.h"
 #include "Ledger.h"
 #include "Messages.h"
@@ -67,7 +68,7 @@ TfrmLedgerExport::TfrmLedgerExport(QWidget *parent)
     connect(btnWholeBook, &QPushButton::clicked, this, &TfrmLedgerExport::btnWholeBookClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmLedgerExport::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    resize(420, sizeHint().height());
+    SetFirstSize(this, QSize(420, sizeHint().height()));
 }
 
 // Each opening shows the whole book as it is now; a show by the window

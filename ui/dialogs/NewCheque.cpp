@@ -4,6 +4,7 @@
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "DebCreCommon.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "Messages.h"
 
@@ -63,7 +64,7 @@ TfrmNewCheque::TfrmNewCheque(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
     layout->addLayout(NewButtonRow(btnCancel, btnAdd));
-    resize(400, 330);
+    SetFirstSize(this, QSize(400, 330));
 
     connect(coDebCreName, &QComboBox::currentIndexChanged, this, &TfrmNewCheque::coDebCreNameChange);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmNewCheque::btnAddClick);

@@ -4,6 +4,7 @@
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "DebCreCommon.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "Messages.h"
 
@@ -91,7 +92,7 @@ TfrmNewDebCre::TfrmNewDebCre(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(NewButtonRow(btnUpdate, btnAdd));
-    resize(620, 360);
+    SetFirstSize(this, QSize(620, 360));
 
     connect(coName, &QComboBox::activated, this, &TfrmNewDebCre::coNameChange);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmNewDebCre::btnAddClick);

@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "SettingsFile.h"
 
@@ -27,7 +28,7 @@ TfrmSelectorBase::TfrmSelectorBase(const Layout &layout, QStringList **callerLis
 {
     setWindowTitle(layout.caption);
     setModal(true);
-    resize(380, 480);
+    SetFirstSize(this, QSize(380, 480));
 
     listControl = new QTreeWidget(this);
     listControl->setObjectName(layout.listName);

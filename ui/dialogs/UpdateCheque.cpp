@@ -5,6 +5,7 @@
 #include "ColumnLengths.h"
 #include "DbErrorGuard.h"
 #include "DebCreCommon.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "Messages.h"
 
@@ -89,7 +90,7 @@ TfrmUpdateCheque::TfrmUpdateCheque(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
     layout->addLayout(NewButtonRow(btnCancel, btnUpdate));
-    resize(600, 340);
+    SetFirstSize(this, QSize(600, 340));
 
     connect(coChqNo, &QComboBox::currentIndexChanged, this, &TfrmUpdateCheque::coChqNoChange);
     connect(coStatus, &QComboBox::currentIndexChanged, this, &TfrmUpdateCheque::coStatusChange);

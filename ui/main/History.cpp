@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "DateEdit.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "GridColumns.h"
 #include "GridPlace.h"
@@ -52,7 +53,7 @@ TfrmHistory::TfrmHistory(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("History"));
-    resize(1100, 600);
+    SetFirstSize(this, QSize(1100, 600));
 
     lblHeader = named(new QLabel(QStringLiteral("History"), this), "lblHeader");
     QFont headerFont = lblHeader->font();

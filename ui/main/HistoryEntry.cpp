@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Formats.h"
 #include "HistoryQueries.h"
 
@@ -96,7 +97,7 @@ TfrmHistoryEntry::TfrmHistoryEntry(int journalId, const QString &rowBefore, QWid
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("btnClose"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(460, 360);
+    SetFirstSize(this, QSize(460, 360));
 }
 
 void ShowHistoryEntry(int journalId, const QString &rowBefore, QWidget *parent)

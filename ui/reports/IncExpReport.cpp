@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "DbErrorGuard.h"
+#include "FirstSize.h"
 #include "Globals.h"
 #include "ReportDialogs.h"
 #include "ReportLayouts.h"
@@ -141,7 +142,7 @@ TfrmIncExpReport::TfrmIncExpReport(QWidget *parent)
     layout->addLayout(dates);
     layout->addWidget(PageControl, 1);
     layout->addLayout(bottom);
-    resize(640, 480);
+    SetFirstSize(this, QSize(640, 480));
 
     FillUserChoice(coEmployee);
 

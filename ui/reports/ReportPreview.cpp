@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "FirstSize.h"
 #include "GridExport.h"
 #include "Log.h"
 #include "Messages.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -115,6 +117,9 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     btnNext->setShortcut(QKeySequence(Qt::Key_PageDown));
     btnLast = button("btnLast", QStringLiteral(">|"));
     btnLast->setToolTip(QStringLiteral("Last Page"));
+    // The arrows need no button of a word's width: the bar fits a small screen.
+    for (QPushButton *arrow : {btnFirst, btnPrior, btnNext, btnLast})
+        arrow->setMaximumWidth(arrow->fontMetrics().horizontalAdvance(arrow->text()) + arrow->sizeHint().height());
     coZoom = new QComboBox(this);
     coZoom->setObjectName(QStringLiteral("coZoom"));
     for (const ZoomChoice &z : kZoomChoices)
@@ -168,11 +173,14 @@ TReportPreview::TReportPreview(const TReport &report, QWidget *parent)
     connect(btnExportCsv, &QPushButton::clicked, this, &TReportPreview::btnExportCsvClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     // Beside the buttons' own Alt keys.
-    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, btnPrint, &QPushButton::click);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, btnExportPdf,
-            &QPushButton::click);
+    m_keys = {new QShortcut(QKeySequence::Print, this), new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this)};
+    connect(m_keys[0], &QShortcut::activated, btnPrint, &QPushButton::click);
+    connect(m_keys[1], &QShortcut::activated, btnExportPdf, &QPushButton::click);
+    // The page box, which has the focus when the preview opens, would take
+    // Ctrl+E (end of line) for itself.
+    edPage->installEventFilter(this);
 
-    resize(900, 860);
+    SetFirstSize(this, QSize(900, 860));
     updatePageControls();
 }
 
@@ -230,6 +238,13 @@ bool TReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         updatePageControls();
+    // Left unaccepted, the key goes on to the preview's own shortcut.
+    if (watched == edPage && event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (const QShortcut *key : std::as_const(m_keys))
+            if (key->key() == pressed)
+                return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

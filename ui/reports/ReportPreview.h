@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QSpinBox;
 class TReport;
 class TReportPageView;
@@ -45,7 +47,8 @@ public slots:
 
 protected:
     // The zoom follows the room the page has: the scroll area's viewport
-    // gets its real size only after the dialog's own resize.
+    // gets its real size only after the dialog's own resize. The page box
+    // leaves the preview's keys to the preview.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -56,6 +59,7 @@ private:
     int m_page = 0;
     QScrollArea *m_scroll;
     TReportPageView *m_view;
+    QList<QShortcut *> m_keys; // Print, Export PDF
 };
 
 // Prepares the report and shows it in the modal preview. A failure while
