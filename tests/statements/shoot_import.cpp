@@ -1,5 +1,6 @@
 // Grabs the statement import on the demo book: the CSV mapping dialog, the
-// lines of a statement as proposed, and the account after booking them.
+// lines of a statement as proposed, the account after booking them, a line
+// that may have been imported before and a damaged file refused.
 // The statement is written from the demo bank account's own entries (some
 // a day late, as banks book them) with a debtor's payment and a new payee.
 #include "BookFixture.h"
@@ -8,6 +9,8 @@
 #include "Globals.h"
 #include "ImportStatement.h"
 #include "MainWindow.h"
+#include "MessageBoxes.h"
+#include "Messages.h"
 #include "ModalDriver.h"
 #include "SettingsFile.h"
 #include "StatementFiles.h"
@@ -15,6 +18,7 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -150,6 +154,44 @@ int main(int argc, char *argv[])
     grid->scrollToBottom();
     QApplication::processEvents();
     save(&dialog, folder, QStringLiteral("ImportStatement-booked"));
+
+    // The bank sends the phone bill again under another id, and a line of
+    // no money: neither is ticked, Select All leaves the first alone, and
+    // ticking it by hand brings the warning into the summary.
+    const QByteArray again = ofx.left(ofx.indexOf("<STMTTRN>"))
+        + QStringLiteral("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>%1<TRNAMT>-23.80<FITID>QP1-B<NAME>Phone Co<MEMO>Mobile "
+                         "plan</STMTTRN>\r\n<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>%1<TRNAMT>-0.00<FITID>QZ1<NAME>Phone "
+                         "Co<MEMO>Card check</STMTTRN>\r\n")
+              .arg(day)
+              .toUtf8()
+        + ofx.mid(ofx.indexOf("</BANKTRANLIST>"));
+    dialog.LoadFile(StatementFiles::write(QDir(book.book.folder()), QStringLiteral("again.ofx"), again));
+    dialog.btnSelectAllClick();
+    grid->item(0, TfrmImportStatement::ColBook)->setCheckState(Qt::Checked);
+    grid->selectRow(0);
+    QApplication::processEvents();
+    save(&dialog, folder, QStringLiteral("ImportStatement-doubtful"));
+
+    // A file cut short is refused, naming its line, as the program shows it.
+    {
+        const QByteArray cut = ofx.left(ofx.indexOf("<TRNAMT>-23.80") + 11);
+        MessageHandler recording = SetMessageHandler({});
+        UseMessageBoxes();
+        WhenModalShown([&](QWidget *box) {
+            QApplication::processEvents();
+            QPixmap picture = dialog.grab();
+            const QPixmap boxPicture = box->grab();
+            QPainter painter(&picture);
+            painter.drawPixmap((picture.width() - boxPicture.width()) / 2, (picture.height() - boxPicture.height()) / 2,
+                               boxPicture);
+            painter.end();
+            if (!picture.save(folder + QStringLiteral("/ImportStatement-refused.png")))
+                qFatal("cannot save ImportStatement-refused");
+            qobject_cast<QDialog *>(box)->accept();
+        });
+        dialog.LoadFile(StatementFiles::write(QDir(book.book.folder()), QStringLiteral("cut.ofx"), cut));
+        SetMessageHandler(recording);
+    }
     // The account's entries in the transactions view, marked reconciled.
     SettingsFile->writeInteger(QStringLiteral("UMainForm"), QStringLiteral("TransSmrySelAcc"), bank);
     SettingsFile->writeInteger(QStringLiteral("UMainForm"), QStringLiteral("TransSmryDatePre"), 3);

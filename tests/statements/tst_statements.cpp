@@ -688,14 +688,28 @@ private slots:
         QVERIFY2(dialog.lblSummary->text().contains(QStringLiteral("1 move no money and are not booked.")),
                  qPrintable(dialog.lblSummary->text()));
         grid->item(0, TfrmImportStatement::ColBook)->setCheckState(Qt::Checked);
-        QVERIFY2(dialog.lblSummary->text().contains(QStringLiteral("Ticked although imported before? A line of the "
-                                                                   "same day and amount came in earlier than the "
-                                                                   "file's line 16")),
+        QVERIFY2(dialog.lblSummary->text().contains(QStringLiteral("Line 16 is ticked though a line of the same day "
+                                                                   "and amount came in earlier: book it only if the "
+                                                                   "bank really moved the money twice.")),
                  qPrintable(dialog.lblSummary->text()));
         dialog.btnBookClick();
         QCOMPARE(messages.texts().last(), QStringLiteral("Statement booked: 1 matched, 1 new entries."));
         QCOMPARE(b.balance(b.phone), 39.0);
         QCOMPARE(b.count(QStringLiteral("STATEMENT_LINES")), 3);
+
+        // A file cut short: refused with its line, in a box and under the grid.
+        const QString before = b.counts();
+        const QByteArray whole = ofxFile(ofxLine("-7.00", "20261107", "C1") + ofxLine("-8.00", "20261108", "C2"));
+        messages.clear();
+        QVERIFY(!dialog.LoadFile(StatementFiles::write(QDir(dir.path()), QStringLiteral("cut.ofx"),
+                                                       whole.left(whole.indexOf("-8.00") + 2))));
+        const QString refusal = QStringLiteral("Line 17: the file ends inside the transaction that starts here");
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts().at(0).startsWith(refusal), qPrintable(messages.texts().at(0)));
+        QVERIFY(dialog.lblSummary->text().startsWith(QStringLiteral("Not read: ") + refusal));
+        QCOMPARE(grid->rowCount(), 0);
+        QVERIFY(!dialog.btnBook->isEnabled());
+        QCOMPARE(b.counts(), before);
     }
 
     // 5,000 lines read and shown while the display keeps answering; Cancel

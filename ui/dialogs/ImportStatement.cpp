@@ -152,6 +152,7 @@ void TfrmImportStatement::showEvent(QShowEvent *event)
         return;
     m_path.clear();
     m_stopReading = false;
+    m_readError.clear();
     m_file = {};
     m_proposals.clear();
     edFile->clear();
@@ -322,6 +323,7 @@ bool TfrmImportStatement::readSource(const TStatementSource &source)
         loop.quit();
     };
     m_stopReading = false;
+    m_readError.clear();
     setReading(true);
     reading.start();
     if (!reading.finished())
@@ -334,8 +336,7 @@ bool TfrmImportStatement::readSource(const TStatementSource &source)
             m_proposals = r.Proposals;
             read = fillGrid();
         } else if (!r.Stopped) {
-            setReading(false);
-            ShowError(r.Error);
+            m_readError = r.Error;
         }
     }
     if (!read) {
@@ -345,6 +346,10 @@ bool TfrmImportStatement::readSource(const TStatementSource &source)
     }
     m_cancelReading = nullptr;
     setReading(false);
+    if (!m_readError.isEmpty()) {
+        showSummary();
+        ShowError(m_readError);
+    }
     return read;
 }
 
@@ -530,8 +535,10 @@ void TfrmImportStatement::showSummary()
 {
     if (m_file.Lines.isEmpty()) {
         lblSummary->setText(m_path.isEmpty() ? QStringLiteral("Choose the account and the bank's file.")
-                            : m_stopReading  ? ReadingStoppedText()
-                                             : QStringLiteral("No lines read."));
+                            : m_stopReading           ? ReadingStoppedText()
+                            : !m_readError.isEmpty() ? QStringLiteral("Not read: ") + m_readError
+                                                      : QStringLiteral("No lines read."));
+        btnBook->setText(QStringLiteral("&Book Selected"));
         btnBook->setEnabled(false);
         return;
     }
@@ -572,9 +579,11 @@ void TfrmImportStatement::showSummary()
         text += QStringLiteral(" The statement closes at %1 on %2.")
                     .arg(FormatMoney(*m_file.ClosingBalance), FormatDate(m_file.ClosingDate));
     if (!doubtful.isEmpty())
-        text += QStringLiteral(
-                    " Ticked although imported before? A line of the same day and amount came in earlier than the "
-                    "file's line %1: book it only if the bank really moved the money twice.")
+        text += (doubtful.size() == 1
+                     ? QStringLiteral(" Line %1 is ticked though a line of the same day and amount came in earlier: "
+                                      "book it only if the bank really moved the money twice.")
+                     : QStringLiteral(" Lines %1 are ticked though lines of the same day and amount came in earlier: "
+                                      "book them only if the bank really moved the money twice."))
                     .arg(doubtful.join(QStringLiteral(", ")));
     lblSummary->setText(text);
     btnBook->setText(QStringLiteral("&Book %1 Selected").arg(ticked));

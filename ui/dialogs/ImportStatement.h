@@ -92,5 +92,6 @@ private:
     bool m_filling = false;
     bool m_reading = false;
     bool m_stopReading = false;
+    QString m_readError; // why the last file was not read
     std::function<void()> m_cancelReading; // while a file is read
 };
