@@ -3,6 +3,7 @@
 #include "BooksFolder.h"
 #include "DayTotals.h"
 #include "Deployment.h"
+#include "Events.h"
 #include "Globals.h"
 #include "Helpers.h"
 #include "Log.h"
@@ -111,6 +112,14 @@ void TAppData::ListenToOtherDesks()
 {
     if (!ProgramBookIsServed())
         return;
+    // A server that went away and came back: the events were queued on the
+    // old connection, and the views missed whatever changed meanwhile.
+    if (!SQLConnection.afterReconnect)
+        SQLConnection.afterReconnect = [this](DbConnection &) {
+            OtherDesksChanges.reset();
+            ListenToOtherDesks();
+            PostToMainWindow(WM_ACCOUNTING_DATA_CHANGED);
+        };
     try {
         OtherDesksChanges = std::make_unique<BookEvents>(SQLConnection);
     } catch (const DbError &e) {

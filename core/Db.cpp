@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <cstring>
+#include <utility>
 
 using namespace Firebird;
 
@@ -127,6 +128,18 @@ void buildTpb(IXpbBuilder *tpb, ThrowStatusWrapper *st, bool readOnly)
 }
 
 } // namespace
+
+bool IsConnectionLost(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db)
+        return false;
+    for (qint64 code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                        isc_conn_lost, isc_shutdown, isc_att_shutdown})
+        if (db->hasCode(code))
+            return true;
+    return false;
+}
 
 DbError::DbError(const QString &text, const QList<qint64> &codes)
     : std::runtime_error(text.toStdString())
@@ -285,9 +298,14 @@ struct DbConnection::Impl
 
 namespace {
 
+// Seconds a connection to a server may take before the desk gives up and
+// says why; the embedded engine has no use for it.
+constexpr int kConnectTimeout = 10;
+
 IXpbBuilder *connectDpb(ThrowStatusWrapper *st, const QString &user, const QString &password, bool create)
 {
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertInt(st, isc_dpb_connect_timeout, kConnectTimeout);
     dpb->insertString(st, isc_dpb_user_name, user.toUtf8().constData());
     dpb->insertString(st, isc_dpb_password, password.toUtf8().constData());
     dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
@@ -346,6 +364,25 @@ void DbConnection::open()
         throw;
     }
     qCInfo(lcDb).noquote() << "Opened the database" << m_database;
+    if (std::exchange(m_dropped, false) && afterReconnect)
+        afterReconnect(*this);
+}
+
+void DbConnection::drop()
+{
+    if (!d->attachment)
+        return;
+    qCWarning(lcDb).noquote() << "The server dropped the connection to" << m_database
+                              << "- the next statement connects again";
+    // Nothing can be freed on the server any more: the handles only go.
+    for (auto *p : std::as_const(d->statements))
+        if (p->statement)
+            std::exchange(p->statement, nullptr)->release();
+    d->dropStatements();
+    if (d->transaction)
+        std::exchange(d->transaction, nullptr)->release();
+    std::exchange(d->attachment, nullptr)->release();
+    m_dropped = true;
 }
 
 void DbConnection::close()
@@ -393,6 +430,8 @@ Transaction::Transaction(DbConnection &connection)
         d->transaction = d->start();
     } catch (const DbError &e) {
         qCWarning(lcDb).noquote() << "Cannot start a transaction:" << e.text();
+        if (IsConnectionLost(e))
+            m_connection.drop();
         throw;
     }
     d->doomed = false;
@@ -435,6 +474,8 @@ void Transaction::commit()
         rollbackQuietly(d->transaction);
         d->transaction = nullptr;
         m_done = true;
+        if (IsConnectionLost(e))
+            m_connection.drop();
         throw;
     }
     d->transaction = nullptr;
@@ -973,13 +1014,15 @@ void Query::run()
                 tra = nullptr;
             }
         });
-    } catch (...) {
+    } catch (const std::exception &e) {
         logFailedStatement(m_sql);
         // A failed statement is prepared afresh next time.
         if (ps && !uncached)
             d->forget(sql);
         if (autocommit && tra)
             rollbackQuietly(tra);
+        if (IsConnectionLost(e))
+            m_connection.drop();
         throw;
     }
     m_rows = std::move(result);

@@ -35,6 +35,10 @@ private:
     QList<qint64> m_codes;
 };
 
+// True when `e` says the server is gone: the network failed, or the server
+// ended the connection (it was stopped or restarted).
+bool IsConnectionLost(const std::exception &e);
+
 struct RowSet
 {
     QStringList columns; // upper-case names as the engine reports them
@@ -62,8 +66,16 @@ public:
     // timing programs in bench/ replay what a window ran with it.
     std::function<void(const QString &sql, const QHash<QString, QVariant> &values)> statementObserver;
 
+    // Runs after a connect that replaces one the server dropped (drop()),
+    // e.g. to listen for the book's events again.
+    std::function<void(DbConnection &)> afterReconnect;
+
     void open(); // throws DbError
     void close();
+    // Forgets a connection the server no longer answers on, without asking
+    // it: its open transaction is lost, and the next statement connects
+    // again. The statements that meet a lost connection call it.
+    void drop();
     bool connected() const;
     bool inTransaction() const;
 
@@ -81,6 +93,7 @@ private:
     QString m_database;
     QString m_user = QStringLiteral("SYSDBA");
     QString m_password;
+    bool m_dropped = false;
 };
 
 // Every statement run while a Transaction is alive joins it. Without

@@ -48,6 +48,9 @@ const QString kUncategorized = QStringLiteral("Uncategorized");
 const QString kBooksBusy = QStringLiteral("Books Busy");
 const QString kBooksBusyMessage = QStringLiteral(
     "Other users were changing the same records. Nothing was saved; please try again.");
+const QString kServerGone = QStringLiteral("Server Not Answering");
+const QString kServerGoneMessage = QStringLiteral(
+    "The server is not answering; reconnecting...\r\nNothing was saved; please try again.");
 
 // Journal ids one statement of a category deletion covers: the entries move
 // a range at a time, so the caller can show how far the move has come.
@@ -485,6 +488,8 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
             // The user reads the plain message; the record and the log keep the cause.
             if (conflict)
                 SetLastError(kBooksBusy, kBooksBusyMessage);
+            else if (IsConnectionLost(e))
+                SetLastError(kServerGone, kServerGoneMessage); // the next operation connects again
             else
                 SetLastError(kSomethingWrong, kUnableToPerform);
             LastAccountingError.DatabaseMessage = QString::fromUtf8(e.what());

@@ -21,6 +21,19 @@ bool PrivateServer::start(QString *why, bool *missing)
 {
     if (m_running)
         return true;
+    return run(why, missing, QString());
+}
+
+bool PrivateServer::restart(QString *why)
+{
+    const QString port = QString::number(this->port());
+    stop();
+    bool missing = false;
+    return run(why, &missing, port);
+}
+
+bool PrivateServer::run(QString *why, bool *missing, const QString &port)
+{
     QDir().mkpath(dataFolder());
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
@@ -28,7 +41,10 @@ bool PrivateServer::start(QString *why, bool *missing)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUORBEL_SERVER_OWNER"), QString::number(QCoreApplication::applicationPid()));
     script.setProcessEnvironment(environment);
-    script.start(kScript, {QStringLiteral("start"), m_dir.path() + QStringLiteral("/server")});
+    QStringList arguments{QStringLiteral("start"), m_dir.path() + QStringLiteral("/server")};
+    if (!port.isEmpty())
+        arguments << port;
+    script.start(kScript, arguments);
     const bool finished = script.waitForFinished(60000);
     const QString output = QString::fromLocal8Bit(script.readAll()).trimmed();
     if (!finished || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {

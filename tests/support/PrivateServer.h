@@ -19,6 +19,10 @@ public:
     // server program is not installed.
     bool start(QString *why, bool *missing);
     void stop();
+    // Stops the server and starts it again on the same port, as when an
+    // office's server is restarted; false with the reason when it did not
+    // come back.
+    bool restart(QString *why);
 
     QString host() const { return m_env.value(QStringLiteral("QUORBEL_SERVER_HOST")); }
     int port() const { return m_env.value(QStringLiteral("QUORBEL_SERVER_PORT")).toInt(); }
@@ -30,6 +34,8 @@ public:
     QString dataFolder() const { return m_dir.path() + QStringLiteral("/data/"); }
 
 private:
+    bool run(QString *why, bool *missing, const QString &port);
+
     QTemporaryDir m_dir;
     QHash<QString, QString> m_env;
     bool m_running = false;
