@@ -192,6 +192,21 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(requests.size(), 1);
     }
+
+    // Work that runs without the event loop takes a request itself, SIGHUP
+    // among them, and the loop makes no second call for it afterwards.
+    void aPendingRequestIsTakenWithoutTheEventLoop()
+    {
+        QList<int> requests;
+        TerminationHandlers handlers([&](int signal) { requests << signal; });
+        handlers.deliverPending();
+        QVERIFY(requests.isEmpty());
+        ::raise(SIGHUP);
+        handlers.deliverPending();
+        QCOMPARE(requests, QList<int>{SIGHUP});
+        QTest::qWait(50);
+        QCOMPARE(requests, QList<int>{SIGHUP});
+    }
 };
 
 QUORBEL_TEST_MAIN(TestPlatform)
