@@ -116,6 +116,26 @@ QStringList BookPaths()
     return {BooksFolder() + RealDatabaseFileName, BooksFolder() + DemoDatabaseFileName};
 }
 
+bool HoldsTheBooksTables(DbConnection &db, QString &reason)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) as NAME from RDB$RELATIONS "
+                            "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    QSet<QString> present;
+    for (q.first(); !q.eof(); q.next())
+        present.insert(q.text(QStringLiteral("NAME")));
+    q.close();
+    QStringList missing;
+    for (const QString &table : bookTables())
+        if (!present.contains(table))
+            missing << table;
+    if (missing.isEmpty())
+        return true;
+    reason = QStringLiteral("it has no table %1.").arg(missing.join(QStringLiteral(", ")));
+    return false;
+}
+
 bool IsBookFile(const QString &path, QString &reason)
 {
     try {
@@ -124,25 +144,7 @@ bool IsBookFile(const QString &path, QString &reason)
         db.setUserName(QStringLiteral("sysdba"));
         db.setPassword(ReadDeployment(BooksFolder()).DatabasePassword);
         db.open();
-        Query q(db);
-        q.setSql(
-            QStringLiteral("select trim(RDB$RELATION_NAME) as NAME from RDB$RELATIONS "
-                           "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
-        q.open();
-        QSet<QString> present;
-        for (q.first(); !q.eof(); q.next())
-            present.insert(q.text(QStringLiteral("NAME")));
-        q.close();
-        db.close();
-        QStringList missing;
-        for (const QString &table : bookTables())
-            if (!present.contains(table))
-                missing << table;
-        if (!missing.isEmpty()) {
-            reason = QStringLiteral("it has no table %1.").arg(missing.join(QStringLiteral(", ")));
-            return false;
-        }
-        return true;
+        return HoldsTheBooksTables(db, reason);
     } catch (const DbError &e) {
         reason = e.text();
         return false;

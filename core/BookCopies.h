@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class DbConnection;
+
 // Backup, restore and the staged swap of a book. Every file named here lives
 // in the folder of the book it belongs to, never in the current folder.
 
@@ -19,6 +21,9 @@ QStringList BookPaths();
 // False, with the reason, when the file cannot be opened as a database of
 // this program (its tables are missing, or it is no database at all).
 bool IsBookFile(const QString &path, QString &reason);
+// False, with the reason, when the database open on `db` lacks a table of
+// the books. Throws DbError.
+bool HoldsTheBooksTables(DbConnection &db, QString &reason);
 
 // True when the file holds a book as this program's backups do: a copy of a
 // book's database (it opens as one, IsBookFile) or a served book's backup by

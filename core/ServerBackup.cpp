@@ -1,6 +1,7 @@
 #include "ServerBackup.h"
 
 #include "AppData.h"
+#include "BookCopies.h"
 #include "Db.h"
 #include "Deployment.h"
 #include "Globals.h"
@@ -268,7 +269,9 @@ bool RestoreOnce(const ServerSettings &server, const QString &password, const QS
     return true;
 }
 
-bool BookOpens(const ServerSettings &server, const QString &password)
+// True when the book opens as this desk's user and holds the books' tables;
+// else false with the reason.
+bool BookOpens(const ServerSettings &server, const QString &password, QString &reason)
 {
     DbConnection db;
     db.setDatabase(ServerConnectionString(server));
@@ -276,10 +279,11 @@ bool BookOpens(const ServerSettings &server, const QString &password)
     db.setPassword(password);
     try {
         db.open();
-    } catch (const DbError &) {
+        return HoldsTheBooksTables(db, reason);
+    } catch (const DbError &e) {
+        reason = e.text();
         return false;
     }
-    return true;
 }
 
 } // namespace
@@ -288,20 +292,35 @@ namespace ServerBackup {
 
 bool Restore(const ServerSettings &server, const QString &password, const QString &source, QString &detail)
 {
+    // Only a backup of a book replaces it: Firebird restores any backup, and
+    // a stranger's would leave the desks a database they cannot use.
+    if (!IsBookBackup(source)) {
+        detail = QStringLiteral("\"%1\" is no backup of a Quorbel book, so the Database was left as it was.")
+                     .arg(QDir::toNativeSeparators(source));
+        qCWarning(lcFiles).noquote() << "Restore refused:" << source << "is no backup of a book";
+        return false;
+    }
     // The server drops the book before it reads the backup: a file that
     // turns out not to be one would leave no book. The book as it is goes
-    // to a backup of its own first, and back in place if the restore fails.
+    // to a backup of its own first, and back in place unless the restored
+    // book opens as this desk's user and holds the books' tables.
     QTemporaryDir kept;
     const QString safety = kept.filePath(QStringLiteral("Database_Before_Restore.fbk"));
     if (!kept.isValid() || !Backup(server, password, safety, detail)) {
         qCWarning(lcFiles).noquote() << "Restore not started: the book could not be backed up first:" << detail;
         return false;
     }
-    if (RestoreOnce(server, password, source, detail))
-        return true;
-    qCWarning(lcFiles).noquote() << "The server's restore failed:" << detail;
-    if (BookOpens(server, password))
-        return false;
+    QString reason;
+    if (RestoreOnce(server, password, source, detail)) {
+        if (BookOpens(server, password, reason))
+            return true;
+        detail = QStringLiteral("The restored database is no book of this program: %1").arg(reason);
+        qCWarning(lcFiles).noquote() << detail;
+    } else {
+        qCWarning(lcFiles).noquote() << "The server's restore failed:" << detail;
+        if (BookOpens(server, password, reason))
+            return false;
+    }
     QString again;
     if (RestoreOnce(server, password, safety, again)) {
         qCInfo(lcFiles).noquote() << "The book was put back as it was before the restore";

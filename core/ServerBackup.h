@@ -16,9 +16,11 @@ namespace ServerBackup {
 // False with the server's text in `detail`.
 bool Backup(const ServerSettings &server, const QString &password, const QString &target, QString &detail);
 
-// Replaces the served book with the backup in `source`. The server refuses
-// while any connection has the book open. False with the server's text in
-// `detail`.
+// Replaces the served book with the backup in `source`, which must be a
+// backup of a book (IsBookBackup): another file is refused before the server
+// is asked. The book as it was is put back unless the restored one opens as
+// this desk's user and holds the books' tables. The server refuses while any
+// connection has the book open. False with the reason in `detail`.
 bool Restore(const ServerSettings &server, const QString &password, const QString &source, QString &detail);
 
 } // namespace ServerBackup

@@ -382,6 +382,58 @@ private slots:
         QVERIFY(!IsBookBackup(junk.fileName()));
     }
 
+    // Firebird restores any backup: the desk takes only a book's. Another
+    // program's backup is refused before the server is asked; one that only
+    // names the books' tables (as its columns) is restored, found to be no
+    // book, and the book as it was is put back.
+    void restoreTakesOnlyABook_data()
+    {
+        QTest::addColumn<bool>("namesTheTables");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("another program's backup") << false << QStringLiteral("is no backup of a Quorbel book");
+        QTest::newRow("one naming the books' tables") << true << QStringLiteral("is no book of this program");
+    }
+
+    void restoreTakesOnlyABook()
+    {
+        QFETCH(bool, namesTheTables);
+        QFETCH(QString, said);
+        auto b = openServed();
+        b->addAccount(QStringLiteral("Sales"), 0);
+        QVERIFY(postIncome(*b, 25));
+        const int entries = b->count(QStringLiteral("JOURNAL"));
+
+        ServerSettings stranger = ReadServerSettings(b->book.folder());
+        stranger.Database = server.dataFolder() + QStringLiteral("Stranger%1.FDB").arg(namesTheTables);
+        DbConnection::createDatabase(ServerConnectionString(stranger), QStringLiteral("SYSDBA"),
+                                     server.sysdbaPassword());
+        {
+            DbConnection db;
+            db.setDatabase(ServerConnectionString(stranger));
+            db.setPassword(server.sysdbaPassword());
+            Query q(db);
+            // Its columns bear the names of the books' tables.
+            q.setSql(namesTheTables
+                         ? QStringLiteral("create table PARTS (ACCOUNTS integer, CATEGORIES integer, CATEGORY_TYPES "
+                                          "integer, CHEQUES integer, DEB_CRE_TRANSACTIONS integer, "
+                                          "DEBTORS_AND_CREDITORS integer, JOURNAL integer, MULTIUSER integer, "
+                                          "POSTINGS integer, VAT_DATA integer, VAT_PAID integer)")
+                         : QStringLiteral("create table PARTS (NOTE varchar(200))"));
+            q.exec();
+        }
+        const QString backup = b->book.path(QStringLiteral("stranger.fbk"));
+        QString detail;
+        QVERIFY2(ServerBackup::Backup(stranger, server.sysdbaPassword(), backup, detail), qPrintable(detail));
+        QCOMPARE(IsBookBackup(backup), namesTheTables);
+
+        QVERIFY(!RestoreServedBook(*b->data, backup, detail));
+        QVERIFY2(detail.contains(said), qPrintable(detail));
+        QVERIFY(b->data->SQLConnection.connected());
+        QCOMPARE(b->count(QStringLiteral("JOURNAL")), entries);
+        QVERIFY(postIncome(*b, 5));
+        QUORBEL_VERIFY_BOOK(b->data->SQLConnection);
+    }
+
     // Two desks: the main window of this one shows the balance another desk
     // moved, within a second of its commit, without being asked.
     void mainWindowShowsTheOtherDesksEntries()
