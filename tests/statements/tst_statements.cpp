@@ -1099,14 +1099,20 @@ private slots:
         messages.answers = {true, false};
         view.tbTransSmryEdTransAmount->setText(QStringLiteral("45"));
         view.tbTransSmryBtnChAmt->click();
-        QCOMPARE(messages.texts(),
-                 QStringList({QStringLiteral("Are you sure you want to Change this transaction?"), asked}));
+        // Each question names the entry on a line of its own.
+        const auto firstLines = [&messages] {
+            QStringList lines;
+            for (const QString &text : messages.texts())
+                lines << text.section(QStringLiteral("\r\n"), 0, 0);
+            return lines;
+        };
+        QCOMPARE(firstLines(), QStringList({QStringLiteral("Are you sure you want to Change this transaction?"), asked}));
         QCOMPARE(b.balance(b.office), 52.0);
 
         messages.clear();
         messages.answers.clear();
         view.tbTransSmryBtnUndo->click();
-        QCOMPARE(messages.texts(),
+        QCOMPARE(firstLines(),
                  QStringList({QStringLiteral("Are you sure you want to Undo this transaction?"), asked,
                               QStringLiteral("Transaction Undone.")}));
         QCOMPARE(b.balance(b.office), 12.0);
