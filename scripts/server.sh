@@ -62,6 +62,7 @@ SecurityDatabase = $root/security3.fdb
 AuthServer = Srp
 AuthClient = Srp
 UserManager = Srp
+WireCrypt = Required
 IpcName = quorbel_$port
 CONF
   echo "security.db = $root/security3.fdb" >"$root/databases.conf"

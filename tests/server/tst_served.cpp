@@ -131,6 +131,10 @@ private slots:
                      .toString()
                      .trimmed(),
                  QStringLiteral("TCPv4"));
+        // The private server, as an office's, takes encrypted connections only.
+        QCOMPARE(b->scalar(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from RDB$DATABASE"))
+                     .toString(),
+                 QStringLiteral("TRUE"));
         QVERIFY(b->data->OtherDesksChanges);
         b->addAccount(QStringLiteral("Sales"), 0);
         b->events.reset();
