@@ -1,5 +1,6 @@
 #include "AppData.h"
 
+#include "BookCopies.h"
 #include "BooksFolder.h"
 #include "DayTotals.h"
 #include "Deployment.h"
@@ -83,16 +84,26 @@ void TAppData::DataModuleCreate()
         return;
 
     SQLConnection.close();
+    // A served book's desk is told what the server said, in our words.
+    QString why = QStringLiteral("Please try moving the Application to another Location or contact us.");
     try {
         SQLConnection.open();
+        QString missing;
+        if (ProgramBookIsServed() && !HoldsTheBooksTables(SQLConnection, missing)) {
+            qCWarning(lcApp).noquote() << "Start-up stopped: the served database is no book:" << missing;
+            why = QStringLiteral("The database the server gave is no book of this program: %1").arg(missing);
+            SQLConnection.close();
+        }
     } catch (const DbError &e) {
         // The user sees the message below; the engine's text goes to the log.
         qCWarning(lcApp).noquote() << "Start-up stopped: cannot connect to the database:" << e.text();
+        if (ProgramBookIsServed() && IsLoginRefused(e))
+            why = QStringLiteral("The server refused the user or password in Deployment.ini.");
+        else if (ProgramBookIsServed() && IsConnectionLost(e))
+            why = QStringLiteral("The server is not answering: %1").arg(e.text().section(u'\n', 0, 0));
     }
     if (!SQLConnection.connected()) {
-        ShowError(QStringLiteral("Failed to Connect to the Database.\r\nPlease try moving the Application to another "
-                                 "Location or contact us.")
-                  + supportTail());
+        ShowError(QStringLiteral("Failed to Connect to the Database.\r\n") + why + supportTail());
         StartupFailed = true;
         return;
     }

@@ -141,6 +141,12 @@ bool IsConnectionLost(const std::exception &e)
     return false;
 }
 
+bool IsLoginRefused(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    return db && db->hasCode(isc_login);
+}
+
 DbError::DbError(const QString &text, const QList<qint64> &codes)
     : std::runtime_error(text.toStdString())
     , m_codes(codes)

@@ -38,6 +38,8 @@ private:
 // True when `e` says the server is gone: the network failed, or the server
 // ended the connection (it was stopped or restarted).
 bool IsConnectionLost(const std::exception &e);
+// True when the server refused the user name or the password.
+bool IsLoginRefused(const std::exception &e);
 
 struct RowSet
 {

@@ -158,11 +158,16 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("rightPassword");
-        QTest::newRow("wrong password") << QString() << QString() << false;
-        QTest::newRow("host with a path") << QStringLiteral("127.0.0.1:/etc/passwd") << QString() << true;
-        QTest::newRow("host with a blank") << QStringLiteral("local host") << QString() << true;
-        QTest::newRow("port out of range") << QString() << QStringLiteral("70000") << true;
-        QTest::newRow("port not a number") << QString() << QStringLiteral("30x") << true;
+        QTest::addColumn<QString>("said");
+        QTest::newRow("wrong password") << QString() << QString() << false
+                                        << "The server refused the user or password in Deployment.ini.";
+        QTest::newRow("host with a path") << QStringLiteral("127.0.0.1:/etc/passwd") << QString() << true << "";
+        QTest::newRow("host with a blank") << QStringLiteral("local host") << QString() << true << "";
+        QTest::newRow("port out of range") << QString() << QStringLiteral("70000") << true << "";
+        QTest::newRow("port not a number") << QString() << QStringLiteral("30x") << true << "";
+        // Nothing listens on port 1 of the loopback address.
+        QTest::newRow("no server on the port") << QString() << QStringLiteral("1") << true
+                                               << "The server is not answering: ";
     }
 
     void refusedConnections()
@@ -170,6 +175,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, port);
         QFETCH(bool, rightPassword);
+        QFETCH(QString, said);
         TestBook book;
         ServeFrom(book, server, rightPassword ? server.sysdbaPassword() : QStringLiteral("not the password"));
         if (!host.isEmpty())
@@ -185,7 +191,31 @@ private slots:
             QVERIFY(!data.SQLConnection.connected());
         }
         QCOMPARE(recorder.messages.size(), 1);
-        QVERIFY(recorder.messages.first().text.startsWith(QStringLiteral("Failed to Connect to the Database.")));
+        const QString text = recorder.messages.first().text;
+        QVERIFY(text.startsWith(QStringLiteral("Failed to Connect to the Database.")));
+        QVERIFY2(text.contains(said), qPrintable(text));
+    }
+
+    // A desk pointed at a database of another program is told so.
+    void servedDatabaseThatIsNoBook()
+    {
+        TestBook book;
+        ServeFrom(book, server, server.sysdbaPassword());
+        const QString stranger = server.dataFolder() + QStringLiteral("NoBook.FDB");
+        qputenv("QUORBEL_SERVER_DATABASE", stranger.toUtf8());
+        DbConnection::createDatabase(QStringLiteral("%1/%2:%3").arg(server.host()).arg(server.port()).arg(stranger),
+                                     QStringLiteral("SYSDBA"), server.sysdbaPassword());
+        MessageRecorder recorder;
+        {
+            TAppData data;
+            QVERIFY(StartupFailed);
+            QVERIFY(!data.SQLConnection.connected());
+        }
+        qunsetenv("QUORBEL_SERVER_DATABASE");
+        QCOMPARE(recorder.messages.size(), 1);
+        QVERIFY2(recorder.messages.first().text.contains(
+                     QStringLiteral("The database the server gave is no book of this program: it has no table")),
+                 qPrintable(recorder.messages.first().text));
     }
 
     // Three desks in their own processes post to the same accounts at once;
