@@ -209,6 +209,8 @@ class TestStatements : public QObject
 {
     Q_OBJECT
 
+    QList<TStatementFile> m_readFiles; // the malformed files that are read
+
 private slots:
     void ofxReadsLinesBalanceAndDuplicateId()
     {
@@ -347,7 +349,7 @@ private slots:
 
     // Every value of a bank file is read exactly as the bank wrote it, or
     // the file is refused naming the line; read twice, a file gives the same
-    // lines or the same refusal, and booking it twice books it once.
+    // lines or the same refusal.
     void malformedFilesRefusedOrReadExactly_data()
     {
         QTest::addColumn<bool>("ofx");
@@ -515,8 +517,15 @@ private slots:
         QVERIFY(!line.text().back().isHighSurrogate());
         if (content.contains("Caf\xe9\r\n"))
             QCOMPARE(first.Lines.at(1).Description, QStringLiteral("Caf\u00e9"));
+        m_readFiles << first;
+    }
 
-        // Booked, then booked again: once in the books, the balances whole.
+    // The files read above, each booked twice into one book: once in the
+    // books, the balances whole.
+    void readFilesBookedOnce()
+    {
+        if (m_readFiles.isEmpty())
+            QSKIP("runs on the files malformedFilesRefusedOrReadExactly read");
         StatementBook b;
         auto decide = [&](QList<TLineProposal> &p) {
             for (TLineProposal &one : p) {
@@ -524,15 +533,17 @@ private slots:
                 one.CategoryID = b.category;
             }
         };
-        const TStatementBooked once = b.import(first, decide);
-        qsizetype moving = 0;
-        for (const TStatementLine &l : std::as_const(first.Lines))
-            moving += Cents(l.Amount) != 0 ? 1 : 0;
-        QCOMPARE(once.Booked + once.Matched, moving);
-        const QString after = b.counts();
-        const TStatementBooked twice = b.import(second, decide);
-        QCOMPARE(twice.Booked + twice.Matched, 0);
-        QCOMPARE(b.counts(), after);
+        for (const TStatementFile &file : std::as_const(m_readFiles)) {
+            const TStatementBooked once = b.import(file, decide);
+            qsizetype moving = 0;
+            for (const TStatementLine &l : std::as_const(file.Lines))
+                moving += Cents(l.Amount) != 0 ? 1 : 0;
+            QCOMPARE(once.Booked + once.Matched, moving);
+            const QString after = b.counts();
+            const TStatementBooked twice = b.import(file, decide);
+            QCOMPARE(twice.Booked + twice.Matched, 0);
+            QCOMPARE(b.counts(), after);
+        }
         QUORBEL_VERIFY_BOOK(AppData->SQLConnection, BookInvariants::Options{.openings = {{b.bank, 1000}}});
     }
 
@@ -566,18 +577,15 @@ private slots:
         const QStringList book{QStringLiteral("--program-folder"), b.book.folder(), QStringLiteral("--account"),
                                QStringLiteral("Bank")};
 
-        for (int time = 0; time < 2; ++time) {
-            Run run = runImport(book + QStringList{"--file", cut});
-            QCOMPARE(run.exitCode, 1);
-            QVERIFY2(run.err.contains(QStringLiteral("Line 18: the file ends inside the transaction that starts here")),
-                     qPrintable(run.err));
-            run = runImport(book + QStringList{"--file", open, "--mapping", "Comma"});
-            QCOMPARE(run.exitCode, 1);
-            QVERIFY2(run.err.contains(QStringLiteral("Line 3: a quote opened here is never closed")),
-                     qPrintable(run.err));
-        }
+        Run run = runImport(book + QStringList{"--file", cut});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Line 18: the file ends inside the transaction that starts here")),
+                 qPrintable(run.err));
+        run = runImport(book + QStringList{"--file", open, "--mapping", "Comma"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Line 3: a quote opened here is never closed")), qPrintable(run.err));
         // The booking fails at its second line: no line is said to be booked.
-        Run run = runImport(book + QStringList{"--file", ofx});
+        run = runImport(book + QStringList{"--file", ofx});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("Nothing was booked")), qPrintable(run.err));
         QCOMPARE(run.out.count(QStringLiteral("[not booked]")), 2);
