@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -133,6 +134,18 @@ struct EntrySides
             if (s->accType == AccountType::Tax || s->accId == DebtorsAccID || s->accId == CreditorsAccID)
                 return false;
         return true;
+    }
+
+    // The two sides in the order their postings were written. Every
+    // operation changes an entry's postings (and with them the day totals)
+    // before the balances, and both in this order, as a posting does: two
+    // operations that took the same rows in opposite orders would deadlock,
+    // which Firebird only notices after its deadlock timeout (10 s).
+    std::array<const Side *, 2> inPostingOrder() const
+    {
+        if (paying.postingId <= receiving.postingId)
+            return {&paying, &receiving};
+        return {&receiving, &paying};
     }
 
     // "Sales to Cash Book": where the money came from and went to.
@@ -506,18 +519,21 @@ bool TAccounting::runOperation(const std::function<bool()> &body, bool postsData
     return true;
 }
 
+// A double keeps every cent only up to MaxBookCents: a larger amount would
+// be stored as another figure.
 bool TAccounting::validAmount(double Amount)
 {
-    if (Amount > 0 && std::isfinite(Amount))
+    if (Amount > 0 && std::isfinite(Amount) && Amount * 100 <= static_cast<double>(MaxBookCents))
         return true;
     SetLastError(kDataValidation, kValidAmount);
     return false;
 }
 
-// Any sign, but a number: NaN and infinity would be stored as they are.
+// Any sign, but a number the book holds to the cent: NaN and infinity would
+// be stored as they are.
 bool TAccounting::validNumber(double Value)
 {
-    if (std::isfinite(Value))
+    if (std::isfinite(Value) && std::abs(Value) * 100 <= static_cast<double>(MaxBookCents))
         return true;
     SetLastError(kDataValidation, kValidAmount);
     return false;
@@ -632,8 +648,15 @@ bool TAccounting::postIncomeOrExpense(bool income, int CashOrBank_Acc_ID, int Ac
                 insertPosting(CashOrBank_Acc_ID, J, -Amount);
                 insertPosting(Acc_ID, J, accPosting);
             }
-            moveBalance(Acc_ID, accType, accPosting);
-            moveBalance(CashOrBank_Acc_ID, AccountType::Bank, -accPosting);
+            // The balances after the postings, in the postings' order, as in
+            // every operation (EntrySides::inPostingOrder).
+            if (income) {
+                moveBalance(Acc_ID, accType, accPosting);
+                moveBalance(CashOrBank_Acc_ID, AccountType::Bank, -accPosting);
+            } else {
+                moveBalance(CashOrBank_Acc_ID, AccountType::Bank, -accPosting);
+                moveBalance(Acc_ID, accType, accPosting);
+            }
             return true;
         },
         true);
@@ -1122,10 +1145,11 @@ bool TAccounting::ChangeAmount(int JournalID, double NewAmount, const std::optio
             const EntryTax tax = readEntryTax(*SQLQuery, JournalID);
             if (tax.carried)
                 MoveBalance(*SQLQuery, tax.vatAccId, tax.share(NewAmount) - tax.share(old));
-            moveBalance(sides.paying.accId, sides.paying.accType, old - NewAmount);
-            moveBalance(sides.receiving.accId, sides.receiving.accType, NewAmount - old);
-            setPostingAmount(*SQLQuery, sides.receiving.postingId, NewAmount);
-            setPostingAmount(*SQLQuery, sides.paying.postingId, -NewAmount);
+            const auto order = sides.inPostingOrder();
+            for (const Side *s : order)
+                setPostingAmount(*SQLQuery, s->postingId, s == &sides.receiving ? NewAmount : -NewAmount);
+            for (const Side *s : order)
+                moveBalance(s->accId, s->accType, s == &sides.receiving ? NewAmount - old : old - NewAmount);
             record(AuditTrail::ChangeAmount, JournalID, QVariant(), sides.accounts(), amountWithTax(old, tax),
                    amountWithTax(NewAmount, tax));
             dropReconciliation(JournalID, false);
@@ -1214,11 +1238,11 @@ bool TAccounting::UndoTransaction(int JournalID, const std::optional<TEntrySeen>
                 MoveBalance(*SQLQuery, tax.vatAccId, -tax.share(old));
                 entry += QStringLiteral("; Tax: ") + AuditTrail::Money(std::fabs(tax.share(old)));
             }
-            moveBalance(sides.paying.accId, sides.paying.accType, old);
-            moveBalance(sides.receiving.accId, sides.receiving.accType, -old);
             SQLQuery->setSql(QStringLiteral("delete from POSTINGS where JOURNAL_ID = :JournalID"));
             SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
             SQLQuery->exec();
+            for (const Side *s : sides.inPostingOrder())
+                moveBalance(s->accId, s->accType, s == &sides.receiving ? -old : old);
             SQLQuery->setSql(QStringLiteral("delete from JOURNAL where JOURNAL_ID = :JournalID"));
             SQLQuery->bind(QStringLiteral("JournalID"), JournalID);
             SQLQuery->exec();

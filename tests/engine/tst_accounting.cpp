@@ -124,6 +124,11 @@ private slots:
         QTest::newRow("transfer 0") << "transfer" << 0.0 << today << "Enter a Valid Amount." << QDate();
         QTest::newRow("vat payment -1") << "vat" << -1.0 << today << "Enter a Valid Amount." << QDate();
         QTest::newRow("income 0.01") << "income" << 0.01 << today << QString() << QDate::currentDate();
+        QTest::newRow("income 9,999,999,999,999.99")
+            << "income" << 9999999999999.99 << today << QString() << QDate::currentDate();
+        QTest::newRow("expense 1e23, beyond the cent") << "expense" << 1e23 << today << "Enter a Valid Amount." << QDate();
+        QTest::newRow("transfer 10,000,000,000,000.01")
+            << "transfer" << 10000000000000.01 << today << "Enter a Valid Amount." << QDate();
         QTest::newRow("income 0100-01-01 00:00") << "income" << 10.0 << -657434.0 << "Enter a valid Date." << QDate();
         QTest::newRow("income 0100-01-02") << "income" << 10.0 << at(100, 1, 2) << QString() << QDate(100, 1, 2);
         QTest::newRow("expense 9999-12-31 23:59:59.0")
