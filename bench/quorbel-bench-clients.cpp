@@ -1,12 +1,14 @@
 // Several desks posting to the same few accounts of a served book at once.
 //
-// Usage: quorbel-bench-clients --folder DIR --clients N --seconds S
+// Usage: quorbel-bench-clients --folder DIR --clients N --seconds S [--mix]
 //   starts N copies of itself as desks, each posting for S seconds through
 //   the engine, then checks the book through a connection of its own and
 //   prints one row: entries per second, conflicts retried, entries that
-//   failed, and entries lost or booked twice (both must be 0).
-// A desk: quorbel-bench-clients --folder DIR --worker --tag T (--seconds S | --entries N)
-//   prints "posted=P failed=F retried=R cash=C petty=D".
+//   failed, and entries lost or booked twice (both must be 0). With --mix
+//   every fifth operation of a desk changes the amount of, or undoes, the
+//   newest entry another desk posted (its own with one desk).
+// A desk: quorbel-bench-clients --folder DIR --worker --tag T (--seconds S | --entries N) [--mix]
+//   prints "posted=P failed=F retried=R cash=C petty=D changed=X undone=U".
 // A desk racing another on the same rows (the tests):
 //   quorbel-bench-clients --folder DIR --worker --race OP --ids I,J,.. --rounds N [--start-at MS]
 //   runs OP on each id in turn, 0 to 80 ms apart, N rounds, from MS
@@ -102,7 +104,7 @@ struct Desk
 
 // Income, expense and transfer in turn, all on "Cash Book": every entry
 // moves the same balance row the other desks move.
-int worker(const QString &folder, const QString &tag, int entries, int seconds)
+int worker(const QString &folder, const QString &tag, int entries, int seconds, bool mix)
 {
     QTextStream out(stdout);
     Desk desk;
@@ -120,12 +122,45 @@ int worker(const QString &folder, const QString &tag, int entries, int seconds)
     int failed = 0;
     double cash = 0;
     double petty = 0;
+    int changed = 0;
+    int undone = 0;
+    // The run's entries are "<run>d<desk>-<n>"; a lone desk corrects its own.
+    const QString run = tag.left(tag.lastIndexOf(u'd') + 1);
+    const bool alone = tag.contains(QStringLiteral("c1d"));
+    auto corrections = desk.data->CreateQuery();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; entries > 0 ? i < entries : clock.elapsed() < seconds * 1000LL; ++i) {
         const double amount = 1 + i % 10;
         const QString invoice = QStringLiteral("%1-%2").arg(tag).arg(i, 6, 10, QLatin1Char('0'));
         bool ok = false;
+        if (mix && i % 5 == 4) {
+            corrections->setSql(alone ? QStringLiteral("select first 1 JOURNAL_ID from JOURNAL where INVOICE_NO "
+                                                       "starting with :Run order by JOURNAL_ID desc")
+                                      : QStringLiteral("select first 1 JOURNAL_ID from JOURNAL where INVOICE_NO "
+                                                       "starting with :Run and not INVOICE_NO starting with :Tag "
+                                                       "order by JOURNAL_ID desc"));
+            corrections->bind(QStringLiteral("Run"), run);
+            if (!alone)
+                corrections->bind(QStringLiteral("Tag"), tag + u'-');
+            corrections->open();
+            if (corrections->isEmpty())
+                continue;
+            const int entry = corrections->value(QStringLiteral("JOURNAL_ID")).toInt();
+            // A change the other desk's undo beat is refused, as at a desk: not a failure.
+            if (i % 10 == 4) {
+                if (desk.engine->ChangeAmount(entry, amount))
+                    ++changed;
+                else if (desk.engine->LastAccountingError.ErrorTitle == u"Books Busy")
+                    ++failed;
+            } else {
+                if (desk.engine->UndoTransaction(entry))
+                    ++undone;
+                else if (desk.engine->LastAccountingError.ErrorTitle == u"Books Busy")
+                    ++failed;
+            }
+            continue;
+        }
         switch (i % 3) {
         case 0:
             ok = desk.engine->PostIncome(CashBookAccID, sales, category, 0, 0, amount, today, invoice, false);
@@ -148,7 +183,7 @@ int worker(const QString &folder, const QString &tag, int entries, int seconds)
         ok ? ++posted : ++failed;
     }
     out << "posted=" << posted << " failed=" << failed << " retried=" << desk.engine->RetriedConflicts
-        << " cash=" << cash << " petty=" << petty << Qt::endl;
+        << " cash=" << cash << " petty=" << petty << " changed=" << changed << " undone=" << undone << Qt::endl;
     return 0;
 }
 
@@ -269,7 +304,7 @@ QHash<QString, double> parseDesk(const QString &line)
     return values;
 }
 
-int run(const QString &folder, int clients, int seconds)
+int run(const QString &folder, int clients, int seconds, bool mix)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -288,13 +323,15 @@ int run(const QString &folder, int clients, int seconds)
     for (int i = 0; i < clients; ++i) {
         auto *p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--worker"), QStringLiteral("--folder"), folder, QStringLiteral("--tag"),
-                  QStringLiteral("%1c%2d%3").arg(run).arg(clients).arg(i), QStringLiteral("--seconds"),
-                  QString::number(seconds)});
+        QStringList arguments{QStringLiteral("--worker"), QStringLiteral("--folder"), folder, QStringLiteral("--tag"),
+                              QStringLiteral("%1c%2d%3").arg(run).arg(clients).arg(i), QStringLiteral("--seconds"),
+                              QString::number(seconds)};
+        if (mix)
+            arguments << QStringLiteral("--mix");
+        p->start(QCoreApplication::applicationFilePath(), arguments);
         desks << p;
     }
-    double posted = 0, failed = 0, retried = 0, cash = 0, petty = 0;
+    double posted = 0, failed = 0, retried = 0, cash = 0, petty = 0, changed = 0, undone = 0;
     bool ok = true;
     for (QProcess *p : std::as_const(desks)) {
         ok = p->waitForFinished(seconds * 1000 + 60000) && p->exitCode() == 0 && ok;
@@ -304,6 +341,8 @@ int run(const QString &folder, int clients, int seconds)
         retried += values.value(QStringLiteral("retried"));
         cash += values.value(QStringLiteral("cash"));
         petty += values.value(QStringLiteral("petty"));
+        changed += values.value(QStringLiteral("changed"));
+        undone += values.value(QStringLiteral("undone"));
     }
     qDeleteAll(desks);
     if (!ok) {
@@ -320,13 +359,20 @@ int run(const QString &folder, int clients, int seconds)
     q->open();
     const double stored = q->value(QStringLiteral("ENTRIES")).toDouble();
     const double distinct = q->value(QStringLiteral("INVOICES")).toDouble();
-    const double lost = std::max(0.0, posted - distinct);
-    const double doubled = stored - distinct + std::max(0.0, distinct - posted);
-    const bool balances = qAbs(desk.balance(CashBookAccID) - cashBefore - cash) < 1e-6
-        && qAbs(desk.balance(PettyCashAccID) - pettyBefore - petty) < 1e-6;
+    // An undone entry is gone on purpose; with corrections the balances are
+    // checked against the postings as stored (the invariants) instead of
+    // the desks' sums.
+    const double kept = posted - undone;
+    const double lost = std::max(0.0, kept - distinct);
+    const double doubled = stored - distinct + std::max(0.0, distinct - kept);
+    const bool balances = mix
+        || (qAbs(desk.balance(CashBookAccID) - cashBefore - cash) < 1e-6
+            && qAbs(desk.balance(PettyCashAccID) - pettyBefore - petty) < 1e-6);
     const QStringList problems = BookInvariants::Check(desk.data->SQLConnection);
-    out << "| " << clients << " | " << seconds << " | " << posted << " | " << QString::number(posted / seconds, 'f', 1)
-        << " | " << retried << " | " << failed << " | " << lost << " | " << doubled << " | "
+    out << "| " << clients << " | " << seconds << " | " << posted << " | " << QString::number(posted / seconds, 'f', 1);
+    if (mix)
+        out << " | " << changed << " | " << undone;
+    out << " | " << retried << " | " << failed << " | " << lost << " | " << doubled << " | "
         << (balances && problems.isEmpty() ? "exact" : "WRONG") << " |" << Qt::endl;
     for (const QString &problem : problems)
         err << problem << Qt::endl;
@@ -350,6 +396,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("seconds"), QStringLiteral("How long each desk posts."), QStringLiteral("s")},
         {QStringLiteral("entries"), QStringLiteral("A desk: how many entries it posts."), QStringLiteral("n")},
         {QStringLiteral("worker"), QStringLiteral("Run as one desk.")},
+        {QStringLiteral("mix"), QStringLiteral("Every fifth operation corrects another desk's entry.")},
         {QStringLiteral("tag"), QStringLiteral("A desk: the start of its invoice numbers."), QStringLiteral("text")},
         {QStringLiteral("race"), QStringLiteral("A desk: the operation it races with."), QStringLiteral("op")},
         {QStringLiteral("ids"), QStringLiteral("A racing desk: the rows, by id."), QStringLiteral("i,j,...")},
@@ -373,11 +420,11 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(QStringLiteral("worker")))
         return worker(folder, parser.value(QStringLiteral("tag")), parser.value(QStringLiteral("entries")).toInt(),
-                      seconds);
+                      seconds, parser.isSet(QStringLiteral("mix")));
     const int clients = parser.value(QStringLiteral("clients")).toInt();
     if (clients <= 0 || seconds <= 0) {
         QTextStream(stderr) << "quorbel-bench-clients: --clients and --seconds want positive numbers." << Qt::endl;
         return 2;
     }
-    return run(folder, clients, seconds);
+    return run(folder, clients, seconds, parser.isSet(QStringLiteral("mix")));
 }

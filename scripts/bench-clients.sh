@@ -5,7 +5,9 @@
 # table row per count: entries per second, conflicts retried, failed, lost
 # and doubled entries, and whether the balances came out exact.
 #
-# Usage: scripts/bench-clients.sh [desks ...]
+# Usage: scripts/bench-clients.sh [--mix] [desks ...]
+#   --mix                  every fifth operation of a desk changes the amount
+#                          of, or undoes, the newest entry of another desk
 #   QUORBEL_BENCH_SECONDS  how long each run posts (default 10)
 #   QUORBEL_BENCH_DIR      where the server and the book live (default /tmp/quorbel-bench)
 set -euo pipefail
@@ -13,6 +15,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${QUORBEL_BENCH_DIR:-/tmp/quorbel-bench}/clients
 seconds=${QUORBEL_BENCH_SECONDS:-10}
+mix=()
+if [ "${1:-}" = --mix ]; then
+  mix=(--mix)
+  shift
+fi
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(1 2 4 8)
 
@@ -35,11 +42,16 @@ set +a
 export QUORBEL_SERVER_DATABASE="$out/server/Book.FDB"
 build/bin/quorbel-makedb --server "$out/desk"
 
-echo "| desks | seconds | entries | entries/s | conflicts retried | failed | lost | doubled | balances |"
-echo "|---|---|---|---|---|---|---|---|---|"
+if [ ${#mix[@]} -gt 0 ]; then
+  echo "| desks | seconds | entries | entries/s | amounts changed | undone | conflicts retried | failed | lost | doubled | balances |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+else
+  echo "| desks | seconds | entries | entries/s | conflicts retried | failed | lost | doubled | balances |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+fi
 # One of us measures at a time, as one builds at a time.
 for n in "${counts[@]}"; do
-  flock /tmp/quorbel-build.lock build/bin/quorbel-bench-clients --folder "$out/desk" --clients "$n" --seconds "$seconds" \
+  flock /tmp/quorbel-build.lock build/bin/quorbel-bench-clients --folder "$out/desk" --clients "$n" --seconds "$seconds" "${mix[@]}" \
     2>>"$out/desks.log"
 done
 echo "the desks' log (each conflict met, with the statement): $out/desks.log"
