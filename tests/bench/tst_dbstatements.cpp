@@ -125,25 +125,28 @@ private slots:
         Query q(db);
         QList<int> types;
         for (const QByteArray &icon : {QByteArray(5000, 'a'), QByteArray(3000, 'b')}) {
-            q.setSql("insert into CATEGORY_TYPES (TEXT, ICON) values ('T', :Icon) returning CATEGORY_TYPE_ID");
+            q.setSql("insert into CATEGORY_TYPES (TEXT, ICON) values (:Text, :Icon) returning CATEGORY_TYPE_ID");
+            q.bind("Text", QStringLiteral("T %1").arg(types.size()));
             q.bind("Icon", icon);
             q.exec();
             types << q.value("CATEGORY_TYPE_ID").toInt();
         }
         for (int i = 0; i < 6; ++i) {
-            q.setSql("insert into CATEGORIES (CATEGORY_TEXT, CATEGORY_TYPE_ID) values ('C', :Type)");
+            q.setSql("insert into CATEGORIES (CATEGORY_TEXT, CATEGORY_TYPE_ID) values (:Text, :Type)");
+            q.bind("Text", QStringLiteral("Blob %1").arg(i));
             q.bind("Type", types[i % 2]);
             q.exec();
         }
         q.setSql(
             "select T.CATEGORY_TYPE_ID, T.ICON, cast(T.TEXT as blob sub_type text) as NOTE from CATEGORIES C "
-            "join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID where C.CATEGORY_TEXT = 'C'");
+            "join CATEGORY_TYPES T on T.CATEGORY_TYPE_ID = C.CATEGORY_TYPE_ID where C.CATEGORY_TEXT starting with "
+            "'Blob '");
         q.open();
         QCOMPARE(q.recordCount(), 6);
         for (q.first(); !q.eof(); q.next()) {
             const bool first = q.value("CATEGORY_TYPE_ID").toInt() == types[0];
             QCOMPARE(q.value("ICON").toByteArray(), first ? QByteArray(5000, 'a') : QByteArray(3000, 'b'));
-            QCOMPARE(q.value("NOTE").toString(), QStringLiteral("T"));
+            QCOMPARE(q.value("NOTE").toString(), first ? QStringLiteral("T 0") : QStringLiteral("T 1"));
         }
     }
 
