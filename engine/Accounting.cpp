@@ -1458,19 +1458,24 @@ bool TAccounting::SetAccountFlags(int AccID, int Flags, std::optional<int> SeenF
         [&] {
             // Two flags in one column: a window that computed the new value
             // from what it showed must not undo another desk's change of the
-            // other flag.
-            SQLQuery->setSql(QStringLiteral("select FLAGS from ACCOUNTS where ACC_ID = :AccID with lock"));
+            // other flag. The update goes first, so a desk holding the row
+            // makes it conflict and run again; what it left tells whether
+            // the flags were as seen.
+            SQLQuery->setSql(SeenFlags ? QStringLiteral("update ACCOUNTS set FLAGS = :Flags "
+                                                        "where ACC_ID = :AccID and FLAGS = :SeenFlags")
+                                       : QStringLiteral("update ACCOUNTS set FLAGS = :Flags where ACC_ID = :AccID"));
+            SQLQuery->bind(QStringLiteral("Flags"), Flags);
+            SQLQuery->bind(QStringLiteral("AccID"), AccID);
+            if (SeenFlags)
+                SQLQuery->bind(QStringLiteral("SeenFlags"), *SeenFlags);
+            SQLQuery->exec();
+            SQLQuery->setSql(QStringLiteral("select FLAGS from ACCOUNTS where ACC_ID = :AccID"));
             SQLQuery->bind(QStringLiteral("AccID"), AccID);
             SQLQuery->open();
-            if (SQLQuery->isEmpty()
-                || (SeenFlags && SQLQuery->value(QStringLiteral("FLAGS")).toInt() != *SeenFlags)) {
+            if (SQLQuery->isEmpty() || SQLQuery->value(QStringLiteral("FLAGS")).toInt() != Flags) {
                 SetLastError(kNotAllowed, kAccountChanged.arg(AccID));
                 return false;
             }
-            SQLQuery->setSql(QStringLiteral("Update accounts set flags = :Flags where acc_id = :AccID"));
-            SQLQuery->bind(QStringLiteral("Flags"), Flags);
-            SQLQuery->bind(QStringLiteral("AccID"), AccID);
-            SQLQuery->exec();
             return true;
         },
         true);
