@@ -24,6 +24,20 @@ inline void ServeFrom(TestBook &book, const PrivateServer &server, const QString
                    .toUtf8());
 }
 
+// This desk's book, served by `server`.
+inline std::unique_ptr<OpenBook> OpenServed(PrivateServer &server)
+{
+    auto book = std::make_unique<OpenBook>([&server](TestBook &b) { ServeFrom(b, server, server.sysdbaPassword()); });
+    if (!book->data->SQLConnection.connected())
+        qFatal("the served book did not open");
+    return book;
+}
+
+inline int UncategorizedID(OpenBook &b)
+{
+    return b.scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY is null")).toInt();
+}
+
 // A connection of its own to the served book of `book`, as another desk's.
 inline std::unique_ptr<DbConnection> OtherDesk(const TestBook &book)
 {

@@ -12,19 +12,6 @@ class TestRaces : public QObject
 
     PrivateServer server;
 
-    std::unique_ptr<OpenBook> openServed()
-    {
-        auto book = std::make_unique<OpenBook>([this](TestBook &b) { ServeFrom(b, server, server.sysdbaPassword()); });
-        if (!book->data->SQLConnection.connected())
-            qFatal("the served book did not open");
-        return book;
-    }
-
-    static int uncategorized(OpenBook &b)
-    {
-        return b.scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY is null")).toInt();
-    }
-
 private slots:
     void initTestCase() { QUORBEL_NEED_PRIVATE_SERVER(server); }
     void cleanupTestCase() { server.stop(); }
@@ -53,10 +40,10 @@ private slots:
         QFETCH(int, firstRounds);
         QFETCH(QString, second);
         QFETCH(int, secondRounds);
-        auto b = openServed();
+        auto b = OpenServed(server);
         const int sales = b->addAccount(QStringLiteral("Sales"), 0);
         const int tax = b->addAccount(QStringLiteral("VAT"), 4, 0, 0, 15);
-        const int category = uncategorized(*b);
+        const int category = UncategorizedID(*b);
         const TDateTime today = Today();
         QList<int> ids;
         int debtor = 0;
@@ -130,10 +117,10 @@ private slots:
     // desk's changes again, all without starting the desk again.
     void deskComesBackAfterTheServerRestarts()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         const int sales = b->addAccount(QStringLiteral("Bench Sales"), 0);
         b->addAccount(QStringLiteral("Bench Supplies"), 1);
-        const int category = uncategorized(*b);
+        const int category = UncategorizedID(*b);
         QVERIFY(b->engine->PostIncome(CashBookAccID, sales, category, 0, 0, 10, Today(), QStringLiteral("A"), false));
 
         QString why;

@@ -14,19 +14,6 @@ class TestRacingNames : public QObject
 
     PrivateServer server;
 
-    std::unique_ptr<OpenBook> openServed()
-    {
-        auto book = std::make_unique<OpenBook>([this](TestBook &b) { ServeFrom(b, server, server.sysdbaPassword()); });
-        if (!book->data->SQLConnection.connected())
-            qFatal("the served book did not open");
-        return book;
-    }
-
-    static int uncategorized(OpenBook &b)
-    {
-        return b.scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY is null")).toInt();
-    }
-
 private slots:
     void initTestCase() { QUORBEL_NEED_PRIVATE_SERVER(server); }
     void cleanupTestCase() { server.stop(); }
@@ -63,10 +50,10 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, index);
         QFETCH(bool, holdsTwice);
-        auto b = openServed();
+        auto b = OpenServed(server);
         const TDateTime today = Today();
         QVERIFY(b->engine->Add_Debtor_or_Creditor(QStringLiteral("Cheque Writer"), today, today + 30, today + 20, 50,
-                                                  uncategorized(*b), CashBookAccID, true));
+                                                  UncategorizedID(*b), CashBookAccID, true));
         const QString twice = QStringLiteral("select count(*) as N from %1 where %2 = :Name").arg(table, column);
         const QString indexed = QStringLiteral("select count(*) as N from RDB$INDICES where RDB$INDEX_NAME = :Index");
         QCOMPARE(b->scalar(indexed, {{"Index", index}}).toInt(), 1);

@@ -26,23 +26,10 @@ class TestServed : public QObject
 
     PrivateServer server;
 
-    std::unique_ptr<OpenBook> openServed()
-    {
-        auto book = std::make_unique<OpenBook>([this](TestBook &b) { ServeFrom(b, server, server.sysdbaPassword()); });
-        if (!book->data->SQLConnection.connected())
-            qFatal("the served book did not open");
-        return book;
-    }
-
-    static int uncategorized(OpenBook &b)
-    {
-        return b.scalar(QStringLiteral("select CATEGORY_ID from CATEGORIES where PARENT_CATEGORY is null")).toInt();
-    }
-
     static bool postIncome(OpenBook &b, double amount)
     {
         const int sales = b.accountId(QStringLiteral("Sales"));
-        return b.engine->PostIncome(CashBookAccID, sales, uncategorized(b), 0, 0, amount, Today(), QStringLiteral("S"),
+        return b.engine->PostIncome(CashBookAccID, sales, UncategorizedID(b), 0, 0, amount, Today(), QStringLiteral("S"),
                                     false);
     }
 
@@ -125,7 +112,7 @@ private slots:
 
     void opensServedBookOverTheNetwork()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         QCOMPARE(b->scalar(QStringLiteral("select MON$REMOTE_PROTOCOL from MON$ATTACHMENTS "
                                           "where MON$ATTACHMENT_ID = current_connection"))
                      .toString()
@@ -223,7 +210,7 @@ private slots:
     // another connection.
     void concurrentDesksKeepBalancesExact()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         b->addAccount(QStringLiteral("Bench Sales"), 0);
         b->addAccount(QStringLiteral("Bench Supplies"), 1);
         const double cashBefore = b->balance(CashBookAccID);
@@ -275,7 +262,7 @@ private slots:
     // the conflict when that desk commits, and runs again whole.
     void conflictRunsTheOperationAgain()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         bool changed = false;
         {
             Holders other(b->book, CashBookAccID, 1, 1, 200);
@@ -293,7 +280,7 @@ private slots:
     // error, tells no change, and leaves nothing of the operation.
     void busyRowGivesUpWithClearError()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         bool changed = true;
         // Now and then a try lands in the instant between two holders'
         // turns and goes through; the scene is then set again.
@@ -319,7 +306,7 @@ private slots:
     // and a burst of changes makes one reload.
     void otherDesksChangesReloadTheViews()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         b->addAccount(QStringLiteral("Bench Sales"), 0);
         b->addAccount(QStringLiteral("Bench Supplies"), 1);
         QTest::qWait(2 * BookEvents::CoalesceMs);
@@ -353,7 +340,7 @@ private slots:
     // embedded book it says plainly that the program has it.
     void reportToolBesideTheProgram()
     {
-        auto served = openServed();
+        auto served = OpenServed(server);
         served->addAccount(QStringLiteral("Sales"), 0);
         QVERIFY(postIncome(*served, 7));
         const ToolRun alongside = report(served->book, served->book.path(QStringLiteral("ledger.journal")));
@@ -372,7 +359,7 @@ private slots:
     // puts the book back as it was, through the same service.
     void backupAndRestoreThroughTheServer()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         b->addAccount(QStringLiteral("Sales"), 0);
         QVERIFY(postIncome(*b, 25));
         const int entries = b->count(QStringLiteral("JOURNAL"));
@@ -432,7 +419,7 @@ private slots:
     {
         QFETCH(bool, namesTheTables);
         QFETCH(QString, said);
-        auto b = openServed();
+        auto b = OpenServed(server);
         b->addAccount(QStringLiteral("Sales"), 0);
         QVERIFY(postIncome(*b, 25));
         const int entries = b->count(QStringLiteral("JOURNAL"));
@@ -472,7 +459,7 @@ private slots:
     // moved, within a second of its commit, without being asked.
     void mainWindowShowsTheOtherDesksEntries()
     {
-        auto b = openServed();
+        auto b = OpenServed(server);
         b->addAccount(QStringLiteral("Bench Sales"), 0);
         b->addAccount(QStringLiteral("Bench Supplies"), 1);
         MessageRecorder messages;
