@@ -77,6 +77,22 @@ struct StatementBook : OpenBook
         dora = scalar(QStringLiteral("select DEB_CRE_ID from DEBTORS_AND_CREDITORS")).toInt();
     }
 
+    // Phone Co, booked from an earlier statement to the Phone account.
+    TStatementLineBooking bookPhoneCoInOctober()
+    {
+        TStatementLineBooking earlier;
+        earlier.kind = TStatementLineBooking::Expense;
+        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
+        earlier.Date = QDate(2026, 10, 20);
+        earlier.Amount = -19.5;
+        earlier.Payee = QStringLiteral("Phone Co");
+        earlier.OtherAccID = phone;
+        earlier.CategoryID = category;
+        if (!engine->BookStatement({bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}))
+            qFatal("the earlier statement was not booked");
+        return earlier;
+    }
+
     QList<TLineProposal> propose(QList<TStatementLine> &lines)
     {
         AssignFingerprints(bank, lines);
@@ -658,15 +674,7 @@ private slots:
     {
         QTemporaryDir dir;
         StatementBook b;
-        TStatementLineBooking earlier;
-        earlier.kind = TStatementLineBooking::Expense;
-        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
-        earlier.Date = QDate(2026, 10, 20);
-        earlier.Amount = -19.5;
-        earlier.Payee = QStringLiteral("Phone Co");
-        earlier.OtherAccID = b.phone;
-        earlier.CategoryID = b.category;
-        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+        const TStatementLineBooking earlier = b.bookPhoneCoInOctober();
         QVERIFY(b.engine->PostIncome(b.bank, b.sales, b.category, 0, 0, 250, at(2026, 11, 4), "INV-1", false));
         const QString path = StatementFiles::write(
             QDir(dir.path()), QStringLiteral("again.ofx"),
@@ -807,16 +815,7 @@ private slots:
         QFETCH(int, entry);
 
         StatementBook b;
-        // Phone Co was booked from an earlier statement to the Phone account.
-        TStatementLineBooking earlier;
-        earlier.kind = TStatementLineBooking::Expense;
-        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
-        earlier.Date = QDate(2026, 10, 20);
-        earlier.Amount = -19.5;
-        earlier.Payee = QStringLiteral("Phone Co");
-        earlier.OtherAccID = b.phone;
-        earlier.CategoryID = b.category;
-        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+        const TStatementLineBooking earlier = b.bookPhoneCoInOctober();
 
         QList<int> ids;
         for (int day : entryDays) {
@@ -850,15 +849,7 @@ private slots:
     void sameDayAndAmountImportedBefore()
     {
         StatementBook b;
-        TStatementLineBooking earlier;
-        earlier.kind = TStatementLineBooking::Expense;
-        earlier.Fingerprint = QStringLiteral("ofx:OCT-1");
-        earlier.Date = QDate(2026, 10, 20);
-        earlier.Amount = -19.5;
-        earlier.Payee = QStringLiteral("Phone Co");
-        earlier.OtherAccID = b.phone;
-        earlier.CategoryID = b.category;
-        QVERIFY(b.engine->BookStatement({b.bank, QDate(2026, 10, 31), std::nullopt, QString(), {earlier}}));
+        const TStatementLineBooking earlier = b.bookPhoneCoInOctober();
 
         TStatementLine again;
         again.Date = earlier.Date;
